@@ -1,0 +1,252 @@
+#include "console/console_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "console/platform.h"
+
+namespace {
+
+// The bytes from input_next to input_end have come from the source but are not yet taken.
+char input_buffer[INPUT_SIZE];
+const char* input_next = input_buffer;
+const char* input_end = input_buffer;
+bool source_drained = false;
+bool input_ended = false;
+
+char output_buffer[OUTPUT_SIZE];
+size_t output_used = 0;
+bool output_to_terminal = false;
+int output_error = 0;
+
+// The in-memory source and sink of the tests and the fuzzer.
+bool in_memory = false;
+std::string_view memory_input;
+size_t memory_chunk = INPUT_SIZE;
+std::string* memory_output = nullptr;
+
+void reset() {
+  input_next = input_buffer;
+  input_end = input_buffer;
+  source_drained = false;
+  input_ended = false;
+  output_used = 0;
+  output_to_terminal = false;
+  output_error = 0;
+}
+
+long source_read(char* buffer, size_t size) {
+  if (!in_memory) return platform_read(STANDARD_INPUT, buffer, size);
+  const size_t count = std::min({size, memory_chunk, memory_input.size()});
+  if (count == 0) return 0;
+  std::memcpy(buffer, memory_input.data(), count);
+  memory_input.remove_prefix(count);
+  return static_cast<long>(count);
+}
+
+long sink_write(const char* data, size_t size, int* error) {
+  if (!in_memory) return platform_write(STANDARD_OUTPUT, data, size, error);
+  memory_output->append(data, size);
+  return static_cast<long>(size);
+}
+
+void flush_output() {
+  const char* data = output_buffer;
+  size_t left = output_used;
+  output_used = 0;
+  while (left > 0 && output_error == 0) {
+    const long put = sink_write(data, left, &output_error);
+    // A write that takes nothing would be retried for ever; count it as failed.
+    if (put == 0) output_error = EIO;
+    if (put <= 0) return;
+    data += put;
+    left -= static_cast<size_t>(put);
+  }
+}
+
+// Flushes the output, then reads more input behind the bytes not yet taken. Returns false when
+// the source has no more, or output has failed and so the dialogue must wind down.
+bool refill() {
+  flush_output();
+  if (source_drained || output_error != 0) return false;
+  const size_t kept = static_cast<size_t>(input_end - input_next);
+  std::memmove(input_buffer, input_next, kept);
+  input_next = input_buffer;
+  input_end = input_buffer + kept;
+  const long got = source_read(input_buffer + kept, INPUT_SIZE - kept);
+  if (got <= 0) {
+    // A read error is taken as the end of input, as is a terminal's end-of-file key.
+    source_drained = true;
+    return false;
+  }
+  input_end += got;
+  return true;
+}
+
+// Returns the byte ahead places past the next one, without taking it, or -1 past the end.
+int peek(size_t ahead) {
+  while (static_cast<size_t>(input_end - input_next) <= ahead) {
+    if (!refill()) return -1;
+  }
+  return static_cast<unsigned char>(input_next[ahead]);
+}
+
+bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Returns the next byte that is not white space, without taking it, or -1 at the end.
+int skip_white() {
+  do {
+    while (input_next < input_end) {
+      if (!is_white(static_cast<unsigned char>(*input_next))) {
+        return static_cast<unsigned char>(*input_next);
+      }
+      ++input_next;
+    }
+  } while (refill());
+  return -1;
+}
+
+void discard_word() {
+  do {
+    while (input_next < input_end) {
+      if (is_white(static_cast<unsigned char>(*input_next))) return;
+      ++input_next;
+    }
+  } while (refill());
+}
+
+read_status meet_end() {
+  input_ended = true;
+  return read_status::end;
+}
+
+// Returns the value of c as a digit in base, or -1 when it is not one.
+int digit_value(int c, unsigned base) {
+  int value = 16;
+  if (c >= '0' && c <= '9') {
+    value = c - '0';
+  } else if (c >= 'a' && c <= 'f') {
+    value = c - 'a' + 10;
+  } else if (c >= 'A' && c <= 'F') {
+    value = c - 'A' + 10;
+  }
+  return value < static_cast<int>(base) ? value : -1;
+}
+
+}  // namespace
+
+void console_open_standard() {
+  reset();
+  in_memory = false;
+  output_to_terminal = platform_is_terminal(STANDARD_OUTPUT);
+}
+
+void console_open_memory(std::string_view input, std::string* output, size_t chunk) {
+  reset();
+  in_memory = true;
+  memory_input = input;
+  memory_chunk = std::max<size_t>(chunk, 1);
+  memory_output = output;
+}
+
+int console_close() {
+  flush_output();
+  return output_error;
+}
+
+bool console_ended() { return input_ended || output_error != 0; }
+
+void write_text(std::string_view text) {
+  while (!text.empty() && output_error == 0) {
+    if (output_used == OUTPUT_SIZE) flush_output();
+    const size_t count = std::min(text.size(), OUTPUT_SIZE - output_used);
+    std::memcpy(output_buffer + output_used, text.data(), count);
+    output_used += count;
+    text.remove_prefix(count);
+  }
+  if (output_to_terminal) flush_output();
+}
+
+void write_number(int32_t value) {
+  char digits[16];
+  const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+  write_text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+}
+
+read_status read_number(int32_t* target) {
+  const int first = skip_white();
+  if (first < 0) return meet_end();
+  const bool negative = first == '-';
+  const size_t sign = (first == '-' || first == '+') ? 1 : 0;
+  const int lead = peek(sign);
+  if (lead < '0' || lead > '9') {
+    discard_word();
+    return read_status::not_a_number;
+  }
+  input_next += sign;
+
+  unsigned base = 10;
+  if (lead == '0') {
+    const int second = peek(1);
+    if ((second == 'x' || second == 'X') && digit_value(peek(2), 16) >= 0) {
+      base = 16;
+      input_next += 2;
+    } else if (digit_value(second, 8) >= 0) {
+      base = 8;
+      ++input_next;
+    } else {
+      // A lone 0, or a 0 before a character of no base, such as the 8 of 089.
+      ++input_next;
+      *target = 0;
+      return read_status::ok;
+    }
+  }
+
+  // Every digit is taken however long the number runs; the value stops growing once it is
+  // out of range, so it cannot overflow.
+  constexpr uint64_t BEYOND = uint64_t{1} << 32;
+  uint64_t value = 0;
+  for (int digit = digit_value(peek(0), base); digit >= 0; digit = digit_value(peek(0), base)) {
+    ++input_next;
+    value = std::min(value * base + static_cast<unsigned>(digit), BEYOND);
+  }
+  const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  if (value > limit) return read_status::out_of_range;
+  *target =
+      static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+  return read_status::ok;
+}
+
+read_status read_word(char* buffer, size_t size) {
+  if (skip_white() < 0) return meet_end();
+  size_t kept = 0;
+  bool too_long = false;
+  do {
+    while (input_next < input_end && !is_white(static_cast<unsigned char>(*input_next))) {
+      if (kept + 1 < size) {
+        buffer[kept++] = *input_next;
+      } else {
+        too_long = true;
+      }
+      ++input_next;
+    }
+  } while (input_next == input_end && refill());
+  buffer[kept] = '\0';
+  return too_long ? read_status::too_long : read_status::ok;
+}
+
+read_status read_char(char* target) {
+  if (skip_white() < 0) return meet_end();
+  *target = *input_next++;
+  return read_status::ok;
+}
+
+void report_write_error(int error) {
+  std::string message = "teldir: write error: ";
+  message += std::strerror(error);
+  message += '\n';
+  int ignored = 0;
+  platform_write(STANDARD_ERROR, message.data(), message.size(), &ignored);
+}

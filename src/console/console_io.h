@@ -1,0 +1,65 @@
+// Reading numbers, words and characters from the console, and writing to it.
+//
+// Input and output both go through buffers of teldir's own. Everything written is flushed
+// before more input is asked for, when the output buffer fills, and at close, so every prompt
+// is visible before teldir waits; on a terminal each write is flushed at once as well.
+#ifndef TELDIR_CONSOLE_CONSOLE_IO_H
+#define TELDIR_CONSOLE_CONSOLE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// The most that one read from the system asks for, and the size of the output buffer.
+constexpr size_t INPUT_SIZE = 64 * 1024;
+constexpr size_t OUTPUT_SIZE = 64 * 1024;
+
+/// How a read went.
+enum class read_status {
+  ok,            ///< the value was read
+  end,           ///< input ended, or output failed, before a value was found
+  not_a_number,  ///< a number was due and the input did not start one; that word was discarded
+  out_of_range,  ///< the number read lies outside the signed 32-bit range
+  too_long,      ///< the word did not fit its buffer; the rest of it was discarded
+};
+
+/// Points the console at the standard input and output.
+void console_open_standard();
+
+/// Points the console at input held in memory, handed over at most chunk bytes per refill, and
+/// appends what is written to *output; both must outlive the session.
+void console_open_memory(std::string_view input, std::string* output, size_t chunk = INPUT_SIZE);
+
+/// Flushes what is still buffered; returns 0, or the system's error number of the first write
+/// that failed.
+int console_close();
+
+/// Tells whether a read has met the end of input or a write has failed; nothing more is then
+/// read or written.
+bool console_ended();
+
+/// Writes text as it stands.
+void write_text(std::string_view text);
+
+/// Writes value in decimal, with a minus sign when it is negative.
+void write_number(int32_t value);
+
+/// Skips white space and reads an integer: an optional sign directly before the first digit,
+/// then hex after 0x or 0X, octal after a leading 0, or decimal. The first character that does
+/// not belong to the number stays unread. target changes only when the result is ok.
+read_status read_number(int32_t* target);
+
+/// Skips white space and reads the word up to the next white space, which stays unread. The
+/// word and a zero go into buffer, which holds size bytes; a longer word leaves its first
+/// size - 1 bytes there and gives too_long.
+read_status read_word(char* buffer, size_t size);
+
+/// Skips white space and reads the next character, whatever it is.
+read_status read_char(char* target);
+
+/// Writes "teldir: write error: ", the system's reason for error and a line break to standard
+/// error.
+void report_write_error(int error);
+
+#endif

@@ -1,0 +1,23 @@
+// The few calls teldir makes of the operating system, the same on POSIX and Windows.
+#ifndef TELDIR_CONSOLE_PLATFORM_H
+#define TELDIR_CONSOLE_PLATFORM_H
+
+#include <cstddef>
+
+/// The descriptors of the standard streams.
+constexpr int STANDARD_INPUT = 0;
+constexpr int STANDARD_OUTPUT = 1;
+constexpr int STANDARD_ERROR = 2;
+
+/// Reads up to size bytes from fd into buffer; returns how many, 0 at the end of input, or -1
+/// on an error.
+long platform_read(int fd, char* buffer, size_t size);
+
+/// Writes up to size bytes of buffer to fd; returns how many, or -1 with the system's error
+/// number in *error.
+long platform_write(int fd, const char* buffer, size_t size, int* error);
+
+/// Tells whether fd is a terminal.
+bool platform_is_terminal(int fd);
+
+#endif
