@@ -1,0 +1,206 @@
+#include "console/console_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// The console hands its input over in chunks of these sizes, so that every number and word is
+// also read across the boundary of a refill.
+constexpr size_t CHUNKS[] = {1, 2, 3, INPUT_SIZE};
+
+// What stays unread, as the words a later read would find, joined by single spaces.
+std::string rest_words() {
+  std::string rest;
+  char word[64];
+  while (read_word(word, sizeof word) != read_status::end) {
+    if (!rest.empty()) rest += ' ';
+    rest += word;
+  }
+  return rest;
+}
+
+struct number_case {
+  const char* input;
+  read_status status;
+  int32_t value;  // what the target holds afterwards; 77 where it must keep its old value
+  const char* rest;
+};
+
+const number_case NUMBER_CASES[] = {
+    {"123", read_status::ok, 123, ""},
+    {" \t\n\v\f\r42 next", read_status::ok, 42, "next"},
+    {"+7", read_status::ok, 7, ""},
+    {"-42", read_status::ok, -42, ""},
+    {"0123", read_status::ok, 83, ""},
+    {"-0123", read_status::ok, -83, ""},
+    {"0x1F", read_status::ok, 31, ""},
+    {"0X1f", read_status::ok, 31, ""},
+    {"+0x1f", read_status::ok, 31, ""},
+    {"089", read_status::ok, 0, "89"},
+    {"0128", read_status::ok, 10, "8"},
+    {"0", read_status::ok, 0, ""},
+    {"00", read_status::ok, 0, ""},
+    {"-0", read_status::ok, 0, ""},
+    {"0x", read_status::ok, 0, "x"},
+    {"0xg", read_status::ok, 0, "xg"},
+    {"0x 5", read_status::ok, 0, "x 5"},
+    {"0x1Fg", read_status::ok, 31, "g"},
+    {"12ab cd", read_status::ok, 12, "ab cd"},
+    {"2147483647", read_status::ok, 2147483647, ""},
+    {"-2147483648", read_status::ok, INT32_MIN, ""},
+    {"0x7fffffff", read_status::ok, 2147483647, ""},
+    {"-0x80000000", read_status::ok, INT32_MIN, ""},
+    {"017777777777", read_status::ok, 2147483647, ""},
+    {"2147483648", read_status::out_of_range, 77, ""},
+    {"-2147483649", read_status::out_of_range, 77, ""},
+    {"0x80000000", read_status::out_of_range, 77, ""},
+    {"020000000000", read_status::out_of_range, 77, ""},
+    {"4294967297", read_status::out_of_range, 77, ""},
+    {"99999999999999999999999999 5", read_status::out_of_range, 77, "5"},
+    {"0xffffffffffffffffffffz", read_status::out_of_range, 77, "z"},
+    {"x", read_status::not_a_number, 77, ""},
+    {"-", read_status::not_a_number, 77, ""},
+    {"- 5", read_status::not_a_number, 77, "5"},
+    {"+a b", read_status::not_a_number, 77, "b"},
+    {"--5", read_status::not_a_number, 77, ""},
+    {"abc\tdef", read_status::not_a_number, 77, "def"},
+    {"", read_status::end, 77, ""},
+    {" \r\n\t", read_status::end, 77, ""},
+};
+
+TEST(ReadNumber, ReadsByTheRules) {
+  for (const number_case& c : NUMBER_CASES) {
+    for (const size_t chunk : CHUNKS) {
+      std::string output;
+      console_open_memory(c.input, &output, chunk);
+      int32_t value = 77;
+      EXPECT_EQ(read_number(&value), c.status) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(value, c.value) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(rest_words(), c.rest) << '"' << c.input << "\" chunk " << chunk;
+    }
+  }
+}
+
+TEST(ReadNumber, StreamsAHugeRunOfDigits) {
+  const std::string input = std::string(3 * INPUT_SIZE + 5, '9') + " 6";
+  std::string output;
+  console_open_memory(input, &output);
+  int32_t value = 77;
+  EXPECT_EQ(read_number(&value), read_status::out_of_range);
+  EXPECT_EQ(rest_words(), "6");
+}
+
+struct word_case {
+  const char* input;
+  read_status status;
+  const char* word;
+  const char* rest;
+};
+
+const word_case WORD_CASES[] = {
+    {"Bob", read_status::ok, "Bob", ""},
+    {"  Ann Lee", read_status::ok, "Ann", "Lee"},
+    {"\r\n\ta\vb", read_status::ok, "a", "b"},
+    {"Zo\xc3\xab!", read_status::ok, "Zo\xc3\xab!", ""},
+    {"123", read_status::ok, "123", ""},
+    {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxx", read_status::ok, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxx", ""},
+    {"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyy next", read_status::too_long, "yyyyyyyyyyyyyyyyyyyyyyyyyyyyy",
+     "next"},
+    {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\nnext", read_status::too_long,
+     "zzzzzzzzzzzzzzzzzzzzzzzzzzzzz", "next"},
+    {"", read_status::end, "", ""},
+    {"\n\n  \f", read_status::end, "", ""},
+};
+
+TEST(ReadWord, ReadsUpToWhiteSpaceAndKeepsWhatFits) {
+  for (const word_case& c : WORD_CASES) {
+    for (const size_t chunk : CHUNKS) {
+      std::string output;
+      console_open_memory(c.input, &output, chunk);
+      char word[30] = "";
+      EXPECT_EQ(read_word(word, sizeof word), c.status) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_STREQ(word, c.word) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(rest_words(), c.rest) << '"' << c.input << "\" chunk " << chunk;
+    }
+  }
+}
+
+TEST(ReadWord, StreamsAHugeWordKeepingOnlyItsStart) {
+  const std::string huge(5 * INPUT_SIZE, 'w');
+  const std::string input = huge + "\nafter";
+  std::string output;
+  console_open_memory(input, &output);
+  char word[30];
+  EXPECT_EQ(read_word(word, sizeof word), read_status::too_long);
+  EXPECT_EQ(std::string(word), huge.substr(0, 29));
+  EXPECT_EQ(rest_words(), "after");
+}
+
+struct char_case {
+  const char* input;
+  read_status status;
+  char value;
+  const char* rest;
+};
+
+const char_case CHAR_CASES[] = {
+    {"n", read_status::ok, 'n', ""},         {"  name", read_status::ok, 'n', "ame"},
+    {"\n\t\r-5", read_status::ok, '-', "5"}, {"t 017", read_status::ok, 't', "017"},
+    {"", read_status::end, '?', ""},         {" \n", read_status::end, '?', ""},
+};
+
+TEST(ReadChar, TakesTheFirstCharacterAfterWhiteSpace) {
+  for (const char_case& c : CHAR_CASES) {
+    for (const size_t chunk : CHUNKS) {
+      std::string output;
+      console_open_memory(c.input, &output, chunk);
+      char value = '?';
+      EXPECT_EQ(read_char(&value), c.status) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(value, c.value) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(rest_words(), c.rest) << '"' << c.input << "\" chunk " << chunk;
+    }
+  }
+}
+
+TEST(Console, EndsOnlyWhenAReadFindsNothing) {
+  std::string output;
+  console_open_memory("Bob", &output);
+  char word[30];
+  ASSERT_EQ(read_word(word, sizeof word), read_status::ok);
+  // The word ran to the end of input, yet it was read whole: the end is met only by the next read.
+  EXPECT_FALSE(console_ended());
+  int32_t value = 0;
+  EXPECT_EQ(read_number(&value), read_status::end);
+  EXPECT_TRUE(console_ended());
+}
+
+TEST(Console, FlushesOutputBeforeItReadsAndAtClose) {
+  std::string output;
+  console_open_memory("5 6", &output, 1);
+  write_text("prompt");
+  EXPECT_EQ(output, "");
+  int32_t value = 0;
+  ASSERT_EQ(read_number(&value), read_status::ok);
+  EXPECT_EQ(output, "prompt");
+  write_text("after");
+  write_number(-2147483647 - 1);
+  write_number(0);
+  write_number(2147483647);
+  EXPECT_EQ(console_close(), 0);
+  EXPECT_EQ(output, "promptafter-214748364802147483647");
+}
+
+TEST(Console, WritesTextLargerThanItsBuffer) {
+  std::string output;
+  console_open_memory("", &output);
+  const std::string big(2 * OUTPUT_SIZE + 3, 'a');
+  write_text("<");
+  write_text(big);
+  EXPECT_EQ(console_close(), 0);
+  EXPECT_EQ(output, "<" + big);
+}
+
+}  // namespace

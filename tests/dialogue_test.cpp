@@ -1,0 +1,86 @@
+// The whole dialogue, driven in-process from bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console_io.h"
+#include "console/menu.h"
+
+namespace {
+
+const std::string MENU =
+    "insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
+    " exit  from  program :6 \n";
+
+// Runs a whole session on input, handed over chunk bytes at a time, and returns its output.
+std::string run_session(const std::string& input, size_t chunk = INPUT_SIZE) {
+  std::string output;
+  console_open_memory(input, &output, chunk);
+  EXPECT_EQ(main_menu(), 0);
+  EXPECT_EQ(console_close(), 0);
+  return output;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file) << path;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The transcripts that the end-to-end tests also run against the executable.
+std::vector<std::filesystem::path> transcripts() {
+  std::vector<std::filesystem::path> found;
+  for (const auto& file : std::filesystem::directory_iterator(TRANSCRIPT_DIR)) {
+    if (file.path().extension() == ".in") found.push_back(file.path());
+  }
+  return found;
+}
+
+TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
+  const std::vector<std::filesystem::path> cases = transcripts();
+  ASSERT_FALSE(cases.empty()) << "no transcripts in " << TRANSCRIPT_DIR;
+  for (const std::filesystem::path& in : cases) {
+    const std::string input = read_file(in.string());
+    const std::string expected =
+        read_file(std::filesystem::path(in).replace_extension(".out").string());
+    for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, INPUT_SIZE}) {
+      EXPECT_EQ(run_session(input, chunk), expected) << in.stem() << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST(Dialogue, AFullDirectoryAddsNothingYetReadsTheAnswers) {
+  std::string input;
+  for (int i = 1; i <= 399; ++i)
+    input += "1 " + std::to_string(i) + " n" + std::to_string(i) + "\n";
+  const std::string output = run_session(input + "1 400 Extra 4");
+  EXPECT_EQ(entry_count, 399);
+  // The answers of the refused insert are not taken as menu choices.
+  const std::string tail = "input telnuminput name***directory full***\n" + MENU +
+                           "\n teldnumber:1 name: n1\n ****************\n";
+  ASSERT_NE(output.find(tail), std::string::npos);
+  EXPECT_EQ(output.find("Extra"), std::string::npos);
+  EXPECT_NE(output.find(" teldnumber:399 name: n399\n"), std::string::npos);
+}
+
+TEST(Dialogue, AHugeNameIsRefusedAndTheSessionGoesOn) {
+  const std::string huge(10 * INPUT_SIZE + 1, 'h');
+  const std::string output = run_session("1 5 " + huge + "\n4\n1 6 Short\n4\n6\n");
+  EXPECT_EQ(output, MENU + "input telnuminput name***name too long***\n" + MENU + MENU +
+                        "input telnuminput name" + MENU +
+                        "\n teldnumber:6 name: Short\n ****************\n" + MENU);
+}
+
+TEST(Dialogue, EachSessionStartsEmpty) {
+  run_session("1 5 Ann\n6\n");
+  EXPECT_EQ(entry_count, 1);
+  EXPECT_EQ(run_session("4\n6\n"), MENU + MENU);
+}
+
+}  // namespace
