@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -40,6 +41,61 @@ TEST(FindEntry, ReturnsTheLowestSlotWithTheNumber) {
 TEST(FindEntry, NeverLooksAboveTheCount) {
   const int count = hold({{1, "A"}, {2, "B"}, {3, "C"}});
   EXPECT_EQ(find_entry(3, count - 1), -1);
+}
+
+// The scans test several slots at a time, so every count and every place of a match around
+// those blocks is tried, with the slots not matching filled by numbers and names that come close.
+TEST(FindNextEntry, FindsEveryMatchInOrderWhereverItLies) {
+  for (int count = 0; count <= 11; ++count) {
+    for (int first = 1; first <= count; ++first) {
+      for (int second = first + 1; second <= count + 1; ++second) {
+        for (int slot = 1; slot <= count; ++slot) entry_table[slot] = {1000 + slot, "x"};
+        entry_table[first].tel = 7;
+        if (second <= count) entry_table[second].tel = 7;
+        entry_table[count + 1].tel = 7;  // beyond the count, so never found
+        const std::string where = "count " + std::to_string(count) + " at " +
+                                  std::to_string(first) + ", " + std::to_string(second);
+        EXPECT_EQ(find_entry(7, count), first) << where;
+        EXPECT_EQ(find_next_entry(7, 0, count), first) << where;
+        EXPECT_EQ(find_next_entry(7, first, count), second <= count ? second : -1) << where;
+        EXPECT_EQ(find_next_entry(7, count, count), -1) << where;
+      }
+    }
+  }
+}
+
+TEST(FindNextName, FindsEveryMatchInOrderWhereverItLies) {
+  for (int count = 0; count <= 11; ++count) {
+    for (int first = 1; first <= count; ++first) {
+      for (int second = first + 1; second <= count + 1; ++second) {
+        // Every other name starts like the key, so only the whole comparison tells them apart.
+        for (int slot = 1; slot <= count; ++slot) entry_table[slot] = {slot, "Anna"};
+        std::strcpy(entry_table[first].name, "Ann");
+        if (second <= count) std::strcpy(entry_table[second].name, "Ann");
+        std::strcpy(entry_table[count + 1].name, "Ann");
+        const std::string where = "count " + std::to_string(count) + " at " +
+                                  std::to_string(first) + ", " + std::to_string(second);
+        EXPECT_EQ(find_next_name("Ann", 0, count), first) << where;
+        EXPECT_EQ(find_next_name("Ann", first, count), second <= count ? second : -1) << where;
+        int anna = 1;
+        while (anna == first || anna == second) ++anna;
+        EXPECT_EQ(find_next_name("Anna", 0, count), anna <= count ? anna : -1) << where;
+      }
+    }
+  }
+}
+
+TEST(FindNextName, ComparesWholeNamesUpToTheirEnd) {
+  const entry held[] = {
+      {1, "Ann"}, {2, "Anne"}, {3, "An"}, {4, "ann"}, {5, {'A', 'n', 'n', 0, 'x'}}};
+  const int count = hold({held[0], held[1], held[2], held[3], held[4]});
+  EXPECT_EQ(find_next_name("Ann", 0, count), 1);
+  EXPECT_EQ(find_next_name("Ann", 1, count), 5);  // what follows a name's zero is not its name
+  EXPECT_EQ(find_next_name("Anne", 0, count), 2);
+  EXPECT_EQ(find_next_name("An", 0, count), 3);
+  EXPECT_EQ(find_next_name("A", 0, count), -1);
+  EXPECT_EQ(find_next_name("", 0, count), -1);
+  EXPECT_EQ(find_next_name("ann", 0, count), 4);
 }
 
 struct removal_case {

@@ -159,6 +159,12 @@ int console_close() {
 bool console_ended() { return input_ended || output_error != 0; }
 
 void write_text(std::string_view text) {
+  // Nearly every text fits the room left, so it goes in with one copy and no loop.
+  if (text.size() <= OUTPUT_SIZE - output_used && !output_to_terminal) {
+    std::memcpy(output_buffer + output_used, text.data(), text.size());
+    output_used += text.size();
+    return;
+  }
   while (!text.empty() && output_error == 0) {
     if (output_used == OUTPUT_SIZE) flush_output();
     const size_t count = std::min(text.size(), OUTPUT_SIZE - output_used);

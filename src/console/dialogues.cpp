@@ -1,5 +1,6 @@
 #include "console/dialogues.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "console/console_io.h"
@@ -18,6 +19,12 @@ bool ask_name(std::string_view prompt, char (&name)[NAME_SIZE]) {
   const read_status status = read_word(name, sizeof name);
   if (status == read_status::too_long) write_text(NAME_TOO_LONG);
   return status == read_status::ok;
+}
+
+// Copies text to out and returns the end of the copy.
+char* append(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 }  // namespace
@@ -46,12 +53,25 @@ int insert_entry(int count) {
 }
 
 void display_all(int count) {
+  constexpr std::string_view NUMBER_LABEL = "\n teldnumber:";
+  constexpr std::string_view NAME_LABEL = " name: ";
+  constexpr std::string_view RULE = "\n ****************\n";
+  constexpr size_t LONGEST = NUMBER_LABEL.size() + 11 + NAME_LABEL.size() + NAME_SIZE + RULE.size();
+  // The entries are laid out in a local buffer and written a few dozen at a time: a long
+  // listing is the bulk of a scripted session's output, and one copy per batch is far cheaper
+  // than five per entry.
+  char batch[64 * LONGEST];
+  char* end = batch;
   for (int slot = 1; slot <= count; ++slot) {
-    write_text("\n teldnumber:");
-    write_number(entry_table[slot].tel);
-    write_text(" name: ");
-    write_text(entry_table[slot].name);
-    write_text("\n ****************\n");
+    end = append(end, NUMBER_LABEL);
+    end = std::to_chars(end, end + 11, entry_table[slot].tel).ptr;
+    end = append(end, NAME_LABEL);
+    end = append(end, entry_table[slot].name);
+    end = append(end, RULE);
+    if (end + LONGEST > batch + sizeof batch || slot == count) {
+      write_text(std::string_view(batch, static_cast<size_t>(end - batch)));
+      end = batch;
+    }
   }
 }
 
@@ -73,24 +93,22 @@ void search_entries(int count) {
     const read_status status = read_word(name, sizeof name);
     if (status == read_status::end) return;
     // A word too long for the field cannot be the name of any entry.
-    for (int slot = 1; status == read_status::ok && slot <= count; ++slot) {
-      if (std::strcmp(entry_table[slot].name, name) == 0) {
-        write_text("\n tel=");
-        write_number(entry_table[slot].tel);
-        found = true;
-      }
+    for (int slot = status == read_status::ok ? find_next_name(name, 0, count) : -1; slot != -1;
+         slot = find_next_name(name, slot, count)) {
+      write_text("\n tel=");
+      write_number(entry_table[slot].tel);
+      found = true;
     }
     if (!found) write_text("\n no find");
     return;
   }
   int32_t tel = 0;
   if (!ask_number("input number ", &tel)) return;
-  for (int slot = 1; slot <= count; ++slot) {
-    if (entry_table[slot].tel == tel) {
-      write_text("\n name=");
-      write_text(entry_table[slot].name);
-      found = true;
-    }
+  for (int slot = find_next_entry(tel, 0, count); slot != -1;
+       slot = find_next_entry(tel, slot, count)) {
+    write_text("\n name=");
+    write_text(entry_table[slot].name);
+    found = true;
   }
   if (!found) write_text("no find");
 }

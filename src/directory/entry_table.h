@@ -22,6 +22,14 @@ extern entry entry_table[TABLE_SLOTS];
 /// Returns the lowest slot from 1 to count whose number equals tel, or -1 when there is none.
 int find_entry(int32_t tel, int count);
 
+/// Returns the lowest slot above after, up to count, whose number equals tel, or -1 when there
+/// is none.
+int find_next_entry(int32_t tel, int after, int count);
+
+/// Returns the lowest slot above after, up to count, whose name equals the zero-terminated
+/// name, or -1 when there is none.
+int find_next_name(const char* name, int after, int count);
+
 /// Removes the entry in slot (1 to count), moving the later entries down one slot in order, and
 /// returns count - 1.
 int remove_entry(int slot, int count);
