@@ -38,11 +38,12 @@ TOO_LONG = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"  # 30 bytes, one more than a name h
 
 
 def listing(*entries):
-    """Returns the texts that list the given (number, name) entries."""
+    """Returns the texts that list the given (number, name) entries: a short listing is laid
+    out whole before it is written, so it is one text."""
     texts = []
     for tel, name in entries:
         texts += [b"\n teldnumber:", tel, b" name: ", name, b"\n ****************\n"]
-    return texts
+    return [b"".join(texts)] if texts else []
 
 
 # A session is a list of steps: the answer typed (None for the first step, at the start), and
