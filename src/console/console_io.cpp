@@ -140,6 +140,7 @@ int digit_value(int c, unsigned base) {
 void console_open_standard() {
   reset();
   in_memory = false;
+  platform_open_standard();
   output_to_terminal = platform_is_terminal(STANDARD_OUTPUT);
 }
 

@@ -4,7 +4,10 @@
 #include <climits>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+
+#include <cstdio>
 #else
 #include <unistd.h>
 #endif
@@ -17,6 +20,17 @@ unsigned clamp_size(size_t size) { return size > INT_MAX ? INT_MAX : static_cast
 #endif
 
 }  // namespace
+
+void platform_open_standard() {
+#ifdef _WIN32
+  // Text-mode input would end at a Ctrl-Z byte in a pipe or a file; in binary mode the bytes
+  // read are those of POSIX, and the "\r" of "\r\n" is white space. A console still ends
+  // input when a line starts with Ctrl-Z. Output keeps the Windows line breaks of text mode.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_TEXT);
+  _setmode(_fileno(stderr), _O_TEXT);
+#endif
+}
 
 long platform_read(int fd, char* buffer, size_t size) {
 #ifdef _WIN32

@@ -9,6 +9,10 @@ constexpr int STANDARD_INPUT = 0;
 constexpr int STANDARD_OUTPUT = 1;
 constexpr int STANDARD_ERROR = 2;
 
+/// Readies the standard streams for platform_read and platform_write: input gives its bytes as
+/// they come, and on Windows output turns each "\n" into the system's line break "\r\n".
+void platform_open_standard();
+
 /// Reads up to size bytes from fd into buffer; returns how many, 0 at the end of input, or -1
 /// on an error.
 long platform_read(int fd, char* buffer, size_t size);
