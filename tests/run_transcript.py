@@ -2,7 +2,8 @@
 """Runs teldir on a transcript's input and compares its exact output and exit status.
 
 A transcript is a pair NAME.in / NAME.out; teldir must write NAME.out byte for byte and
-exit 0.
+exit 0. On Windows teldir writes each line break as "\\r\\n", which is turned back into "\\n"
+before the comparison.
 """
 import argparse
 import difflib
@@ -13,6 +14,8 @@ import sys
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("case", help="the transcript, as its path without .in or .out")
+    parser.add_argument("--windows-line-breaks", action="store_true",
+                        help="teldir runs on Windows and must write each line break as \\r\\n")
     parser.add_argument("command", nargs="+", help="how to run teldir")
     args = parser.parse_args()
 
@@ -22,17 +25,24 @@ def main():
         expected = expected_file.read()
 
     failed = False
+    output = run.stdout
+    if args.windows_line_breaks:
+        # A bare "\n" would mean that standard output was not in text mode.
+        if b"\n" in output.replace(b"\r\n", b""):
+            print("standard output has a line break that is not \\r\\n")
+            failed = True
+        output = output.replace(b"\r\n", b"\n")
     if run.returncode != 0:
         print(f"exit status {run.returncode}, expected 0")
         failed = True
     if run.stderr:
         print(f"unexpected standard error: {run.stderr!r}")
         failed = True
-    if run.stdout != expected:
+    if output != expected:
         print("standard output differs from the transcript:")
         diff = difflib.unified_diff(
             expected.decode("latin-1").splitlines(keepends=True),
-            run.stdout.decode("latin-1").splitlines(keepends=True),
+            output.decode("latin-1").splitlines(keepends=True),
             "expected",
             "teldir",
         )

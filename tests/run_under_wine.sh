@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Cross-builds teldir.exe and its tests for Windows with MinGW-w64 into build-windows, and runs
+# every test but the POSIX-only ones (labelled posix) under Wine. Arguments are passed on to
+# the CMake configure step, for example -DTELDIR_WERROR=ON.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "$@" >/dev/null
+cmake --build build-windows -j 4
+
+# The Wine prefix lives in the build folder, so nothing outside it is touched.
+export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wine-prefix"
+# Wine's background services must not hold CTest's pipes, or each test waits for them to let
+# go and ctest may hang. So the prefix is made first, then one server and its services are
+# started detached and kept for the whole run, and stopped however the run ends.
+trap 'status=$?; wineserver -k 2>/dev/null || true; wineserver -w; exit $status' EXIT
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot </dev/null >/dev/null 2>&1
+ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix </dev/null
