@@ -14,6 +14,9 @@ export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wine-prefix"
 # go and ctest may hang. So the prefix is made first, then one server and its services are
 # started detached and kept for the whole run, and stopped however the run ends.
 trap 'status=$?; wineserver -k 2>/dev/null || true; wineserver -w; exit $status' EXIT
+# Bash skips the EXIT trap when a signal ends it, so an interrupt becomes an ordinary exit.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 wineboot -i </dev/null >/dev/null 2>&1
 wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
