@@ -13,7 +13,15 @@ export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wine-prefix"
 # Wine's background services must not hold CTest's pipes, or each test waits for them to let
 # go and ctest may hang. So the prefix is made first, then one server and its services are
 # started detached and kept for the whole run, and stopped however the run ends.
-trap 'status=$?; wineserver -k 2>/dev/null || true; wineserver -w; exit $status' EXIT
+ctest_pid=
+stop_wine() {
+  local status=$?
+  if [ -n "$ctest_pid" ]; then kill "$ctest_pid" 2>/dev/null || true; fi
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  exit "$status"
+}
+trap stop_wine EXIT
 # Bash skips the EXIT trap when a signal ends it, so an interrupt becomes an ordinary exit.
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -21,4 +29,8 @@ wineboot -i </dev/null >/dev/null 2>&1
 wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
-ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix </dev/null
+# In the background, so that an interrupt is handled at once rather than when ctest ends.
+ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix </dev/null &
+ctest_pid=$!
+wait "$ctest_pid"
+ctest_pid=
