@@ -21,11 +21,15 @@ size_t output_used = 0;
 bool output_to_terminal = false;
 int output_error = 0;
 
-// The in-memory source and sink of the tests and the fuzzer.
-bool in_memory = false;
-std::string_view memory_input;
-size_t memory_chunk = INPUT_SIZE;
-std::string* memory_output = nullptr;
+long standard_read(char* buffer, size_t size) {
+  return platform_read(STANDARD_INPUT, buffer, size);
+}
+
+long standard_write(const char* data, size_t size, int* error) {
+  return platform_write(STANDARD_OUTPUT, data, size, error);
+}
+
+console_port port = {standard_read, standard_write, false};
 
 void reset() {
   input_next = input_buffer;
@@ -37,27 +41,12 @@ void reset() {
   output_error = 0;
 }
 
-long source_read(char* buffer, size_t size) {
-  if (!in_memory) return platform_read(STANDARD_INPUT, buffer, size);
-  const size_t count = std::min({size, memory_chunk, memory_input.size()});
-  if (count == 0) return 0;
-  std::memcpy(buffer, memory_input.data(), count);
-  memory_input.remove_prefix(count);
-  return static_cast<long>(count);
-}
-
-long sink_write(const char* data, size_t size, int* error) {
-  if (!in_memory) return platform_write(STANDARD_OUTPUT, data, size, error);
-  memory_output->append(data, size);
-  return static_cast<long>(size);
-}
-
 void flush_output() {
   const char* data = output_buffer;
   size_t left = output_used;
   output_used = 0;
   while (left > 0 && output_error == 0) {
-    const long put = sink_write(data, left, &output_error);
+    const long put = port.write(data, left, &output_error);
     // A write that takes nothing would be retried for ever; count it as failed.
     if (put == 0) output_error = EIO;
     if (put <= 0) return;
@@ -75,7 +64,7 @@ bool refill() {
   std::memmove(input_buffer, input_next, kept);
   input_next = input_buffer;
   input_end = input_buffer + kept;
-  const long got = source_read(input_buffer + kept, INPUT_SIZE - kept);
+  const long got = port.read(input_buffer + kept, INPUT_SIZE - kept);
   if (got <= 0) {
     // A read error is taken as the end of input, as is a terminal's end-of-file key.
     source_drained = true;
@@ -137,19 +126,15 @@ int digit_value(int c, unsigned base) {
 
 }  // namespace
 
-void console_open_standard() {
+void console_open(const console_port& opened) {
   reset();
-  in_memory = false;
-  platform_open_standard();
-  output_to_terminal = platform_is_terminal(STANDARD_OUTPUT);
+  port = opened;
+  output_to_terminal = port.terminal;
 }
 
-void console_open_memory(std::string_view input, std::string* output, size_t chunk) {
-  reset();
-  in_memory = true;
-  memory_input = input;
-  memory_chunk = std::max<size_t>(chunk, 1);
-  memory_output = output;
+void console_open_standard() {
+  platform_open_standard();
+  console_open({standard_read, standard_write, platform_is_terminal(STANDARD_OUTPUT)});
 }
 
 int console_close() {
@@ -251,9 +236,13 @@ read_status read_char(char* target) {
 }
 
 void report_write_error(int error) {
-  std::string message = "teldir: write error: ";
-  message += std::strerror(error);
-  message += '\n';
+  constexpr std::string_view PREFIX = "teldir: write error: ";
+  char message[256];
+  const std::string_view reason = std::strerror(error);
+  const size_t kept = std::min(reason.size(), sizeof message - PREFIX.size() - 1);
+  std::memcpy(message, PREFIX.data(), PREFIX.size());
+  std::memcpy(message + PREFIX.size(), reason.data(), kept);
+  message[PREFIX.size() + kept] = '\n';
   int ignored = 0;
-  platform_write(STANDARD_ERROR, message.data(), message.size(), &ignored);
+  platform_write(STANDARD_ERROR, message, PREFIX.size() + kept + 1, &ignored);
 }

@@ -24,6 +24,17 @@ enum class read_status {
   too_long,      ///< the word did not fit its buffer; the rest of it was discarded
 };
 
+/// Where the console reads from and writes to: read and write act as platform_read and
+/// platform_write do on a descriptor, and terminal tells whether each write is flushed at once.
+struct console_port {
+  long (*read)(char* buffer, size_t size);
+  long (*write)(const char* data, size_t size, int* error);
+  bool terminal;
+};
+
+/// Points the console at port, with nothing read or written yet.
+void console_open(const console_port& port);
+
 /// Points the console at the standard input and output.
 void console_open_standard();
 

@@ -1,0 +1,35 @@
+// The in-memory console of the tests and the fuzzer. It lives apart from console_io.cpp so that
+// the program itself, which never calls it, links none of std::string: without the C++ runtime
+// library to load, teldir starts as fast as an empty program.
+#include <algorithm>
+#include <cstring>
+
+#include "console/console_io.h"
+
+namespace {
+
+std::string_view memory_input;
+size_t memory_chunk = INPUT_SIZE;
+std::string* memory_output = nullptr;
+
+long memory_read(char* buffer, size_t size) {
+  const size_t count = std::min({size, memory_chunk, memory_input.size()});
+  if (count == 0) return 0;
+  std::memcpy(buffer, memory_input.data(), count);
+  memory_input.remove_prefix(count);
+  return static_cast<long>(count);
+}
+
+long memory_write(const char* data, size_t size, int* /*error*/) {
+  memory_output->append(data, size);
+  return static_cast<long>(size);
+}
+
+}  // namespace
+
+void console_open_memory(std::string_view input, std::string* output, size_t chunk) {
+  memory_input = input;
+  memory_chunk = std::max<size_t>(chunk, 1);
+  memory_output = output;
+  console_open({memory_read, memory_write, false});
+}
