@@ -40,7 +40,8 @@ BOUNDS = [0, 1, -1, INT32_MAX, INT32_MAX + 1, INT32_MIN, INT32_MIN - 1, 2**32, 2
           2**32 + 6, -(2**32)]
 ODD_WHITE = [b"\t", b"\r", b"\v", b"\f", b"\r\n", b"  ", b" \t ", b"\n\n", b"\f\v\r\n\t "]
 LETTERS = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-ODD_NAME_BYTES = b"0123456789_-+.,;:!?*#@'\"/\\()[]{}<>=~|$%^&\x00\x01\x1b\x1c\x7f\x85\xa0\xe9\xff"
+ODD_NAME_BYTES = (b"0123456789_-+.,;:!?*#@'\"/\\()[]{}<>=~|$%^&"
+                  b"\x00\x01\x1a\x1b\x1c\x7f\x85\xa0\xe9\xff")
 # Input is read in blocks of 64 KiB, so huge tokens come in sizes around that and its
 # multiples, to end just before, on and after a block's end.
 HUGE_SIZES = [65535, 65536, 65537, 131072, 131073, 200000]
