@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Runs the piped sessions shown in the man page and compares teldir's output with the page.
+
+An example is a .EX block whose first line is `$ printf 'INPUT' | teldir`; the lines after it,
+up to .EE, are the output the page promises, and teldir must write exactly those.
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+COMMAND = re.compile(r"^\$ printf '([^']*)' \| teldir$")
+
+# The roff escapes the page uses inside examples, and what each prints.
+ESCAPES = [("\\&", ""), ("\\(aq", "'"), ("\\(dq", '"'), ("\\-", "-"), ("\\e", "\\")]
+
+
+def unescape(line):
+    for escape, text in ESCAPES:
+        line = line.replace(escape, text)
+    return line
+
+
+def examples(page):
+    """Yields (input, expected output) for each piped session shown in the page."""
+    lines = [line.rstrip("\n") for line in page.splitlines()]
+    for start, line in enumerate(lines):
+        if line != ".EX" or start + 1 >= len(lines):
+            continue
+        command = COMMAND.match(unescape(lines[start + 1]))
+        if command is None:
+            continue
+        end = lines.index(".EE", start)
+        shown = "".join(unescape(text) + "\n" for text in lines[start + 2 : end])
+        # printf's escapes; the examples need no more than the line break.
+        typed = command.group(1).replace("\\n", "\n")
+        yield typed, shown
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("page", help="the man page source")
+    parser.add_argument("teldir", help="the teldir to run")
+    args = parser.parse_args()
+
+    with open(args.page, encoding="utf-8") as source:
+        cases = list(examples(source.read()))
+    if not cases:
+        print(f"{args.page} shows no `$ printf '...' | teldir` example")
+        return 1
+
+    failures = 0
+    for typed, shown in cases:
+        run = subprocess.run([args.teldir], input=typed.encode(), capture_output=True, timeout=10)
+        if run.stdout.decode("latin-1") != shown or run.returncode != 0:
+            failures += 1
+            print(f"for input {typed!r} the page shows:\n{shown}")
+            print(f"but teldir wrote (exit status {run.returncode}):\n{run.stdout.decode('latin-1')}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
