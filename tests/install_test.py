@@ -27,7 +27,7 @@ def main():
         command = [args.cmake, "--install", args.build, "--prefix", prefix]
         if args.config:
             command += ["--config", args.config]
-        install = subprocess.run(command, capture_output=True, text=True, timeout=60)
+        install = subprocess.run(command, capture_output=True, text=True, timeout=30)
         if install.returncode != 0:
             print(install.stdout + install.stderr)
             return 1
@@ -47,7 +47,7 @@ def main():
 
         if not failures:
             with open(args.transcript + ".in", "rb") as given:
-                run = subprocess.run([teldir], stdin=given, capture_output=True, timeout=30)
+                run = subprocess.run([teldir], stdin=given, capture_output=True, timeout=10)
             with open(args.transcript + ".out", "rb") as expected:
                 if run.stdout != expected.read():
                     failures.append(f"the installed teldir wrote {run.stdout!r}")
