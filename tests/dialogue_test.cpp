@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console_io.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string MENU =
+constexpr std::string_view MENU =
     "insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
     " exit  from  program :6 \n";
 
@@ -57,12 +58,13 @@ TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
 
 TEST(Dialogue, AFullDirectoryAddsNothingYetReadsTheAnswers) {
   std::string input;
-  for (int i = 1; i <= 399; ++i)
+  for (int i = 1; i <= 399; ++i) {
     input += "1 " + std::to_string(i) + " n" + std::to_string(i) + "\n";
+  }
   const std::string output = run_session(input + "1 400 Extra 4");
   EXPECT_EQ(entry_count, 399);
   // The answers of the refused insert are not taken as menu choices.
-  const std::string tail = "input telnuminput name***directory full***\n" + MENU +
+  const std::string tail = "input telnuminput name***directory full***\n" + std::string(MENU) +
                            "\n teldnumber:1 name: n1\n ****************\n";
   ASSERT_NE(output.find(tail), std::string::npos);
   EXPECT_EQ(output.find("Extra"), std::string::npos);
@@ -72,15 +74,16 @@ TEST(Dialogue, AFullDirectoryAddsNothingYetReadsTheAnswers) {
 TEST(Dialogue, AHugeNameIsRefusedAndTheSessionGoesOn) {
   const std::string huge(10 * INPUT_SIZE + 1, 'h');
   const std::string output = run_session("1 5 " + huge + "\n4\n1 6 Short\n4\n6\n");
-  EXPECT_EQ(output, MENU + "input telnuminput name***name too long***\n" + MENU + MENU +
-                        "input telnuminput name" + MENU +
-                        "\n teldnumber:6 name: Short\n ****************\n" + MENU);
+  const std::string menu(MENU);
+  EXPECT_EQ(output, menu + "input telnuminput name***name too long***\n" + menu + menu +
+                        "input telnuminput name" + menu +
+                        "\n teldnumber:6 name: Short\n ****************\n" + menu);
 }
 
 TEST(Dialogue, EachSessionStartsEmpty) {
   run_session("1 5 Ann\n6\n");
   EXPECT_EQ(entry_count, 1);
-  EXPECT_EQ(run_session("4\n6\n"), MENU + MENU);
+  EXPECT_EQ(run_session("4\n6\n"), std::string(MENU) + std::string(MENU));
 }
 
 }  // namespace
