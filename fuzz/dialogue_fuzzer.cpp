@@ -1,10 +1,12 @@
 // Runs whole sessions on arbitrary bytes and checks what must hold for every input: the session
 // ends, the count stays in the table, and every byte written is the program's own text, a
 // number, or a name taken from the input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -52,8 +54,9 @@ const piece PIECES[] = {
 };
 
 [[noreturn]] void fail(const char* what, std::string_view output, size_t at) {
-  std::fprintf(stderr, "%s at byte %zu of the output\n", what, at);
-  std::fwrite(output.data(), 1, output.size(), stderr);
+  // On the way to abort() a failed write to standard error can be reported nowhere.
+  (void)std::fprintf(stderr, "%s at byte %zu of the output\n", what, at);
+  (void)std::fwrite(output.data(), 1, output.size(), stderr);
   std::abort();
 }
 
@@ -96,14 +99,10 @@ bool take_name(std::string_view output, size_t* at, std::string_view input) {
 void check_output(std::string_view output, std::string_view input) {
   size_t at = 0;
   while (at < output.size()) {
-    const piece* matched = nullptr;
-    for (const piece& p : PIECES) {
-      if (output.substr(at, p.text.size()) == p.text) {
-        matched = &p;
-        break;
-      }
-    }
-    if (matched == nullptr) fail("a text teldir never writes", output, at);
+    const piece* matched = std::find_if(std::begin(PIECES), std::end(PIECES), [&](const piece& p) {
+      return output.substr(at, p.text.size()) == p.text;
+    });
+    if (matched == std::end(PIECES)) fail("a text teldir never writes", output, at);
     at += matched->text.size();
     if (matched->next == then::number && !take_number(output, &at)) {
       fail("not a number as teldir writes one", output, at);
