@@ -12,8 +12,8 @@
 #include <string_view>
 
 /// The most that one read from the system asks for, and the size of the output buffer.
-constexpr size_t INPUT_SIZE = 64 * 1024;
-constexpr size_t OUTPUT_SIZE = 64 * 1024;
+constexpr size_t INPUT_SIZE = size_t{64} * 1024;
+constexpr size_t OUTPUT_SIZE = size_t{64} * 1024;
 
 /// How a read went.
 enum class read_status {

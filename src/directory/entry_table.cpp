@@ -9,7 +9,7 @@ namespace {
 
 // The scans test four slots with one branch: their comparisons do not wait on each other, and a
 // block without a match, by far the common case, costs a single test. Sessions spend most of
-// their time in these scans.
+// their time in these scans. The & on the comparisons' bools is meant, hence the NOLINT.
 constexpr int BLOCK = 4;
 
 }  // namespace
@@ -19,8 +19,10 @@ int find_entry(int32_t tel, int count) { return find_next_entry(tel, 0, count); 
 int find_next_entry(int32_t tel, int after, int count) {
   for (int slot = after + 1; slot <= count; ++slot) {
     const entry* block = entry_table + slot;
+    // NOLINTBEGIN(readability-implicit-bool-conversion)
     while (slot + BLOCK - 1 <= count && (block[0].tel != tel) & (block[1].tel != tel) &
                                             (block[2].tel != tel) & (block[3].tel != tel)) {
+      // NOLINTEND(readability-implicit-bool-conversion)
       slot += BLOCK;
       block += BLOCK;
     }
@@ -36,9 +38,11 @@ int find_next_name(const char* name, int after, int count) {
   const char first = name[0];
   for (int slot = after + 1; slot <= count; ++slot) {
     const entry* block = entry_table + slot;
+    // NOLINTBEGIN(readability-implicit-bool-conversion)
     while (slot + BLOCK - 1 <= count && (block[0].name[0] != first) & (block[1].name[0] != first) &
                                             (block[2].name[0] != first) &
                                             (block[3].name[0] != first)) {
+      // NOLINTEND(readability-implicit-bool-conversion)
       slot += BLOCK;
       block += BLOCK;
     }
