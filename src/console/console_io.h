@@ -32,8 +32,8 @@ struct console_port {
   bool terminal;
 };
 
-/// Points the console at port, with nothing read or written yet.
-void console_open(const console_port& port);
+/// Points the console at the port opened, with nothing read or written yet.
+void console_open(const console_port& opened);
 
 /// Points the console at the standard input and output.
 void console_open_standard();
