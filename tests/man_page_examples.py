@@ -2,7 +2,8 @@
 """Runs the piped sessions shown in the man page and compares teldir's output with the page.
 
 An example is a .EX block whose first line is `$ printf 'INPUT' | teldir`; the lines after it,
-up to .EE, are the output the page promises, and teldir must write exactly those.
+up to .EE, are the output the page promises, and teldir must write exactly those. On Windows
+teldir writes each line break as "\\r\\n", which is turned back into "\\n" before the comparison.
 """
 import argparse
 import re
@@ -40,7 +41,9 @@ def examples(page):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("page", help="the man page source")
-    parser.add_argument("teldir", help="the teldir to run")
+    parser.add_argument("--windows-line-breaks", action="store_true",
+                        help="teldir runs on Windows and writes each line break as \\r\\n")
+    parser.add_argument("command", nargs="+", help="how to run teldir")
     args = parser.parse_args()
 
     with open(args.page, encoding="utf-8") as source:
@@ -51,11 +54,14 @@ def main():
 
     failures = 0
     for typed, shown in cases:
-        run = subprocess.run([args.teldir], input=typed.encode(), capture_output=True, timeout=10)
-        if run.stdout.decode("latin-1") != shown or run.returncode != 0:
+        run = subprocess.run(args.command, input=typed.encode(), capture_output=True, timeout=30)
+        output = run.stdout
+        if args.windows_line_breaks:
+            output = output.replace(b"\r\n", b"\n")
+        if output.decode("latin-1") != shown or run.returncode != 0:
             failures += 1
             print(f"for input {typed!r} the page shows:\n{shown}")
-            print(f"but teldir wrote (exit status {run.returncode}):\n{run.stdout.decode('latin-1')}")
+            print(f"but teldir wrote (exit status {run.returncode}):\n{output.decode('latin-1')}")
     return 1 if failures else 0
 
 
