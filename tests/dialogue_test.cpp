@@ -1,6 +1,7 @@
 // The whole dialogue, driven in-process from bytes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,24 @@ TEST(Dialogue, AFullDirectoryAddsNothingYetReadsTheAnswers) {
   ASSERT_NE(output.find(tail), std::string::npos);
   EXPECT_EQ(output.find("Extra"), std::string::npos);
   EXPECT_NE(output.find(" teldnumber:399 name: n399\n"), std::string::npos);
+}
+
+// The listing is laid out in batches; with the widest numbers and names, every entry of a full
+// directory must still come out whole and in order.
+TEST(Dialogue, ListsAFullDirectoryOfTheWidestEntries) {
+  std::string input;
+  std::string listing;
+  for (int i = 1; i <= 399; ++i) {
+    const std::string tel = std::to_string(INT32_MIN + i - 1);
+    std::string name = std::to_string(i);
+    name.insert(0, 29 - name.size(), 'w');
+    input += "1 " + tel + " " + name + "\n";
+    listing += "\n teldnumber:" + tel + " name: " + name + "\n ****************\n";
+  }
+  const std::string output = run_session(input + "4\n6\n");
+  const std::string menu(MENU);
+  ASSERT_GE(output.size(), listing.size() + 2 * menu.size());
+  EXPECT_EQ(output.substr(output.size() - listing.size() - menu.size()), listing + menu);
 }
 
 TEST(Dialogue, AHugeNameIsRefusedAndTheSessionGoesOn) {

@@ -68,7 +68,7 @@ void display_all(int count) {
     end = append(end, NAME_LABEL);
     end = append(end, entry_table[slot].name);
     end = append(end, RULE);
-    if (end + LONGEST > batch + sizeof batch || slot == count) {
+    if (static_cast<size_t>(batch + sizeof batch - end) < LONGEST || slot == count) {
       write_text(std::string_view(batch, static_cast<size_t>(end - batch)));
       end = batch;
     }
