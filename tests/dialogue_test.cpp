@@ -81,8 +81,9 @@ TEST(Dialogue, ListsAFullDirectoryOfTheWidestEntries) {
     const std::string tel = std::to_string(INT32_MIN + i - 1);
     std::string name = std::to_string(i);
     name.insert(0, 29 - name.size(), 'w');
-    input += "1 " + tel + " " + name + "\n";
-    listing += "\n teldnumber:" + tel + " name: " + name + "\n ****************\n";
+    input.append("1 ").append(tel).append(" ").append(name).append("\n");
+    listing.append("\n teldnumber:").append(tel).append(" name: ").append(name);
+    listing.append("\n ****************\n");
   }
   const std::string output = run_session(input + "4\n6\n");
   const std::string menu(MENU);
