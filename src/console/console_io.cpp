@@ -18,7 +18,6 @@ bool input_ended = false;
 
 char output_buffer[OUTPUT_SIZE];
 size_t output_used = 0;
-bool output_to_terminal = false;
 int output_error = 0;
 
 long standard_read(char* buffer, size_t size) {
@@ -37,7 +36,6 @@ void reset() {
   source_drained = false;
   input_ended = false;
   output_used = 0;
-  output_to_terminal = false;
   output_error = 0;
 }
 
@@ -129,7 +127,6 @@ int digit_value(int c, unsigned base) {
 void console_open(const console_port& opened) {
   reset();
   port = opened;
-  output_to_terminal = port.terminal;
 }
 
 void console_open_standard() {
@@ -146,7 +143,7 @@ bool console_ended() { return input_ended || output_error != 0; }
 
 void write_text(std::string_view text) {
   // Nearly every text fits the room left, so it goes in with one copy and no loop.
-  if (text.size() <= OUTPUT_SIZE - output_used && !output_to_terminal) {
+  if (text.size() <= OUTPUT_SIZE - output_used && !port.terminal) {
     std::memcpy(output_buffer + output_used, text.data(), text.size());
     output_used += text.size();
     return;
@@ -158,7 +155,7 @@ void write_text(std::string_view text) {
     output_used += count;
     text.remove_prefix(count);
   }
-  if (output_to_terminal) flush_output();
+  if (port.terminal) flush_output();
 }
 
 void write_number(int32_t value) {
