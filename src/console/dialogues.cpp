@@ -56,7 +56,9 @@ void display_all(int count) {
   constexpr std::string_view NUMBER_LABEL = "\n teldnumber:";
   constexpr std::string_view NAME_LABEL = " name: ";
   constexpr std::string_view RULE = "\n ****************\n";
-  constexpr size_t LONGEST = NUMBER_LABEL.size() + 11 + NAME_LABEL.size() + NAME_SIZE + RULE.size();
+  constexpr size_t WIDEST_NUMBER = 11;  // -2147483648
+  constexpr size_t LONGEST =
+      NUMBER_LABEL.size() + WIDEST_NUMBER + NAME_LABEL.size() + NAME_SIZE + RULE.size();
   // The entries are laid out in a local buffer and written a few dozen at a time: a long
   // listing is the bulk of a scripted session's output, and one copy per batch is far cheaper
   // than five per entry.
@@ -64,7 +66,7 @@ void display_all(int count) {
   char* end = batch;
   for (int slot = 1; slot <= count; ++slot) {
     end = append(end, NUMBER_LABEL);
-    end = std::to_chars(end, end + 11, entry_table[slot].tel).ptr;
+    end = std::to_chars(end, end + WIDEST_NUMBER, entry_table[slot].tel).ptr;
     end = append(end, NAME_LABEL);
     end = append(end, entry_table[slot].name);
     end = append(end, RULE);
