@@ -7,8 +7,9 @@ teldir writes each line break as "\\r\\n", which is turned back into "\\n" befor
 """
 import argparse
 import re
-import subprocess
 import sys
+
+from run_transcript import failures
 
 COMMAND = re.compile(r"^\$ printf '([^']*)' \| teldir$")
 
@@ -52,17 +53,16 @@ def main():
         print(f"{args.page} shows no `$ printf '...' | teldir` example")
         return 1
 
-    failures = 0
+    failed = False
     for typed, shown in cases:
-        run = subprocess.run(args.command, input=typed.encode(), capture_output=True, timeout=30)
-        output = run.stdout
-        if args.windows_line_breaks:
-            output = output.replace(b"\r\n", b"\n")
-        if output.decode("latin-1") != shown or run.returncode != 0:
-            failures += 1
-            print(f"for input {typed!r} the page shows:\n{shown}")
-            print(f"but teldir wrote (exit status {run.returncode}):\n{output.decode('latin-1')}")
-    return 1 if failures else 0
+        found = failures(args.command, typed.encode(), shown.encode("latin-1"),
+                         args.windows_line_breaks)
+        if found:
+            failed = True
+            print(f"for input {typed!r}, as the page shows it:")
+            for line in found:
+                print(line)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

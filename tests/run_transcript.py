@@ -11,6 +11,33 @@ import subprocess
 import sys
 
 
+def failures(command, given, expected, windows_line_breaks=False):
+    """Runs teldir on the bytes given and returns what went wrong, as lines to print: none when
+    it wrote exactly expected, nothing on standard error, and exited 0."""
+    run = subprocess.run(command, input=given, capture_output=True, timeout=30)
+    found = []
+    output = run.stdout
+    if windows_line_breaks:
+        # A bare "\n" would mean that standard output was not in text mode.
+        if b"\n" in output.replace(b"\r\n", b""):
+            found.append("standard output has a line break that is not \\r\\n")
+        output = output.replace(b"\r\n", b"\n")
+    if run.returncode != 0:
+        found.append(f"exit status {run.returncode}, expected 0")
+    if run.stderr:
+        found.append(f"unexpected standard error: {run.stderr!r}")
+    if output != expected:
+        found.append("standard output differs from what was expected:")
+        diff = difflib.unified_diff(
+            expected.decode("latin-1").splitlines(keepends=True),
+            output.decode("latin-1").splitlines(keepends=True),
+            "expected",
+            "teldir",
+        )
+        found.extend(repr(line) for line in diff)
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("case", help="the transcript, as its path without .in or .out")
@@ -19,36 +46,11 @@ def main():
     parser.add_argument("command", nargs="+", help="how to run teldir")
     args = parser.parse_args()
 
-    with open(args.case + ".in", "rb") as given:
-        run = subprocess.run(args.command, stdin=given, capture_output=True, timeout=30)
-    with open(args.case + ".out", "rb") as expected_file:
-        expected = expected_file.read()
-
-    failed = False
-    output = run.stdout
-    if args.windows_line_breaks:
-        # A bare "\n" would mean that standard output was not in text mode.
-        if b"\n" in output.replace(b"\r\n", b""):
-            print("standard output has a line break that is not \\r\\n")
-            failed = True
-        output = output.replace(b"\r\n", b"\n")
-    if run.returncode != 0:
-        print(f"exit status {run.returncode}, expected 0")
-        failed = True
-    if run.stderr:
-        print(f"unexpected standard error: {run.stderr!r}")
-        failed = True
-    if output != expected:
-        print("standard output differs from the transcript:")
-        diff = difflib.unified_diff(
-            expected.decode("latin-1").splitlines(keepends=True),
-            output.decode("latin-1").splitlines(keepends=True),
-            "expected",
-            "teldir",
-        )
-        sys.stdout.writelines(repr(line) + "\n" for line in diff)
-        failed = True
-    return 1 if failed else 0
+    with open(args.case + ".in", "rb") as given, open(args.case + ".out", "rb") as expected:
+        found = failures(args.command, given.read(), expected.read(), args.windows_line_breaks)
+    for line in found:
+        print(line)
+    return 1 if found else 0
 
 
 if __name__ == "__main__":
