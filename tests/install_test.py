@@ -12,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 
+import run_transcript
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
@@ -46,13 +48,10 @@ def main():
                 failures.append(f"man page names version {found}, expected {args.version}")
 
         if not failures:
-            with open(args.transcript + ".in", "rb") as given:
-                run = subprocess.run([teldir], stdin=given, capture_output=True, timeout=10)
-            with open(args.transcript + ".out", "rb") as expected:
-                if run.stdout != expected.read():
-                    failures.append(f"the installed teldir wrote {run.stdout!r}")
-            if run.returncode != 0 or run.stderr:
-                failures.append(f"exit status {run.returncode}, standard error {run.stderr!r}")
+            with open(args.transcript + ".in", "rb") as given, \
+                    open(args.transcript + ".out", "rb") as expected:
+                failures += run_transcript.failures([teldir], given.read(), expected.read(),
+                                                    timeout=10)
 
     for failure in failures:
         print(failure)

@@ -11,10 +11,10 @@ import subprocess
 import sys
 
 
-def failures(command, given, expected, windows_line_breaks=False):
+def failures(command, given, expected, windows_line_breaks=False, timeout=30):
     """Runs teldir on the bytes given and returns what went wrong, as lines to print: none when
     it wrote exactly expected, nothing on standard error, and exited 0."""
-    run = subprocess.run(command, input=given, capture_output=True, timeout=30)
+    run = subprocess.run(command, input=given, capture_output=True, timeout=timeout)
     found = []
     output = run.stdout
     if windows_line_breaks:
