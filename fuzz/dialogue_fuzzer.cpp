@@ -62,7 +62,7 @@ const piece PIECES[] = {
 
 bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Takes a decimal number as write_number writes it, in range and without a leading zero.
+// Takes a decimal number as teldir writes it, in range and without a leading zero.
 bool take_number(std::string_view output, size_t* at) {
   size_t end = *at;
   if (end < output.size() && output[end] == '-') ++end;

@@ -10,7 +10,7 @@ namespace {
 // Holds the given entries in slots 1 to their count and returns the count.
 int hold(std::initializer_list<entry> entries) {
   int count = 0;
-  for (const entry& e : entries) entry_table[++count] = e;
+  for (const entry& e : entries) store_entry(++count, e);
   return count;
 }
 
@@ -43,16 +43,19 @@ TEST(FindEntry, NeverLooksAboveTheCount) {
   EXPECT_EQ(find_entry(3, count - 1), -1);
 }
 
-// The scans test several slots at a time, so every count and every place of a match around
-// those blocks is tried, with the slots not matching filled by numbers and names that come close.
+// The scans test blocks of slots at a time, so every count and every place of a match across
+// the first blocks is tried, with the slots not matching filled by numbers and names that come
+// close.
+constexpr int BLOCKS_COUNT = 35;
+
 TEST(FindNextEntry, FindsEveryMatchInOrderWhereverItLies) {
-  for (int count = 0; count <= 11; ++count) {
+  for (int count = 0; count <= BLOCKS_COUNT; ++count) {
     for (int first = 1; first <= count; ++first) {
       for (int second = first + 1; second <= count + 1; ++second) {
-        for (int slot = 1; slot <= count; ++slot) entry_table[slot] = {1000 + slot, "x"};
-        entry_table[first].tel = 7;
-        if (second <= count) entry_table[second].tel = 7;
-        entry_table[count + 1].tel = 7;  // beyond the count, so never found
+        for (int slot = 1; slot <= count; ++slot) store_entry(slot, {1000 + slot, "x"});
+        store_entry(first, {7, "x"});
+        if (second <= count) store_entry(second, {7, "x"});
+        store_entry(count + 1, {7, "x"});  // beyond the count, so never found
         const std::string where = "count " + std::to_string(count) + " at " +
                                   std::to_string(first) + ", " + std::to_string(second);
         EXPECT_EQ(find_entry(7, count), first) << where;
@@ -65,21 +68,21 @@ TEST(FindNextEntry, FindsEveryMatchInOrderWhereverItLies) {
 }
 
 TEST(FindNextName, FindsEveryMatchInOrderWhereverItLies) {
-  for (int count = 0; count <= 11; ++count) {
+  for (int count = 0; count <= BLOCKS_COUNT; ++count) {
     for (int first = 1; first <= count; ++first) {
       for (int second = first + 1; second <= count + 1; ++second) {
         // Every other name starts like the key, so only the whole comparison tells them apart.
-        for (int slot = 1; slot <= count; ++slot) entry_table[slot] = {slot, "Anna"};
-        std::strcpy(entry_table[first].name, "Ann");
-        if (second <= count) std::strcpy(entry_table[second].name, "Ann");
-        std::strcpy(entry_table[count + 1].name, "Ann");
+        for (int slot = 1; slot <= count; ++slot) store_entry(slot, {slot, "Annabel"});
+        store_entry(first, {first, "Anna"});
+        if (second <= count) store_entry(second, {second, "Anna"});
+        store_entry(count + 1, {0, "Anna"});
         const std::string where = "count " + std::to_string(count) + " at " +
                                   std::to_string(first) + ", " + std::to_string(second);
-        EXPECT_EQ(find_next_name("Ann", 0, count), first) << where;
-        EXPECT_EQ(find_next_name("Ann", first, count), second <= count ? second : -1) << where;
-        int anna = 1;
-        while (anna == first || anna == second) ++anna;
-        EXPECT_EQ(find_next_name("Anna", 0, count), anna <= count ? anna : -1) << where;
+        EXPECT_EQ(find_next_name("Anna", 0, count), first) << where;
+        EXPECT_EQ(find_next_name("Anna", first, count), second <= count ? second : -1) << where;
+        int other = 1;
+        while (other == first || other == second) ++other;
+        EXPECT_EQ(find_next_name("Annabel", 0, count), other <= count ? other : -1) << where;
       }
     }
   }
@@ -87,8 +90,9 @@ TEST(FindNextName, FindsEveryMatchInOrderWhereverItLies) {
 
 TEST(FindNextName, ComparesWholeNamesUpToTheirEnd) {
   const entry held[] = {
-      {1, "Ann"}, {2, "Anne"}, {3, "An"}, {4, "ann"}, {5, {'A', 'n', 'n', 0, 'x'}}};
-  const int count = hold({held[0], held[1], held[2], held[3], held[4]});
+      {1, "Ann"},      {2, "Anne"},    {3, "An"}, {4, "ann"}, {5, {'A', 'n', 'n', 0, 'x'}},
+      {6, "Annelise"}, {7, "Annelies"}};
+  const int count = hold({held[0], held[1], held[2], held[3], held[4], held[5], held[6]});
   EXPECT_EQ(find_next_name("Ann", 0, count), 1);
   EXPECT_EQ(find_next_name("Ann", 1, count), 5);  // what follows a name's zero is not its name
   EXPECT_EQ(find_next_name("Anne", 0, count), 2);
@@ -96,6 +100,8 @@ TEST(FindNextName, ComparesWholeNamesUpToTheirEnd) {
   EXPECT_EQ(find_next_name("A", 0, count), -1);
   EXPECT_EQ(find_next_name("", 0, count), -1);
   EXPECT_EQ(find_next_name("ann", 0, count), 4);
+  EXPECT_EQ(find_next_name("Annelies", 0, count), 7);
+  EXPECT_EQ(find_next_name("Anneliese", 0, count), -1);
 }
 
 struct removal_case {
@@ -111,6 +117,34 @@ TEST(RemoveEntry, ClosesUpBehindTheRemovedEntry) {
     EXPECT_EQ(names(3), c.left) << "slot " << c.slot;
     EXPECT_EQ(find_entry(4, 3), c.slot == 4 ? -1 : 3) << "slot " << c.slot;
   }
+}
+
+TEST(RemoveEntry, MovesEveryKeyAndTextAlongWithItsEntry) {
+  const int count = hold({{1, "A"}, {-2147483647 - 1, "Bea"}, {0, "Carl"}, {2147483647, "Dora"}});
+  ASSERT_EQ(remove_entry(1, count), 3);
+  const std::string numbers[] = {"-2147483648", "0", "2147483647"};
+  const std::string kept_names[] = {"Bea", "Carl", "Dora"};
+  for (int slot = 1; slot <= 3; ++slot) {
+    const entry_text& text = text_of(slot);
+    EXPECT_EQ(std::string(text.number, text.number_size), numbers[slot - 1]) << slot;
+    EXPECT_EQ(std::string(entry_table[slot].name, text.name_size), kept_names[slot - 1]) << slot;
+    EXPECT_EQ(find_entry(entry_table[slot].tel, 3), slot);
+    EXPECT_EQ(find_next_name(kept_names[slot - 1].c_str(), 0, 3), slot);
+  }
+  EXPECT_EQ(find_entry(1, 3), -1);
+  EXPECT_EQ(find_next_name("A", 0, 3), -1);
+}
+
+TEST(StoreEntry, ReplacesWhatWasKeptOfTheSlot) {
+  const int count = hold({{123, "Longername"}, {5, "Eve"}});
+  store_entry(1, {-45, "Al"});
+  const entry_text& text = text_of(1);
+  EXPECT_EQ(std::string(text.number, text.number_size), "-45");
+  EXPECT_EQ(text.name_size, 2);
+  EXPECT_EQ(find_entry(123, count), -1);
+  EXPECT_EQ(find_entry(-45, count), 1);
+  EXPECT_EQ(find_next_name("Longername", 0, count), -1);
+  EXPECT_EQ(find_next_name("Al", 0, count), 1);
 }
 
 TEST(RemoveEntry, RemovingTheOnlyEntryLeavesNone) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include "console/platform.h"
@@ -85,22 +84,20 @@ bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Returns the next byte that is not white space, without taking it, or -1 at the end.
 int skip_white() {
   do {
-    while (input_next < input_end) {
-      if (!is_white(static_cast<unsigned char>(*input_next))) {
-        return static_cast<unsigned char>(*input_next);
-      }
-      ++input_next;
-    }
+    const char* next = input_next;
+    while (next < input_end && is_white(static_cast<unsigned char>(*next))) ++next;
+    input_next = next;
+    if (next < input_end) return static_cast<unsigned char>(*next);
   } while (refill());
   return -1;
 }
 
 void discard_word() {
   do {
-    while (input_next < input_end) {
-      if (is_white(static_cast<unsigned char>(*input_next))) return;
-      ++input_next;
-    }
+    const char* next = input_next;
+    while (next < input_end && !is_white(static_cast<unsigned char>(*next))) ++next;
+    input_next = next;
+    if (next < input_end) return;
   } while (refill());
 }
 
@@ -120,6 +117,29 @@ int digit_value(int c, unsigned base) {
     value = c - 'A' + 10;
   }
   return value < static_cast<int>(base) ? value : -1;
+}
+
+// The value that take_digits gives for any number of 2^32 or more.
+constexpr uint64_t BEYOND = uint64_t{1} << 32;
+
+// Takes every digit of base that follows, however long the number runs, and returns its value,
+// or BEYOND once that is reached, so that it cannot overflow.
+uint64_t take_digits(unsigned base) {
+  uint64_t value = 0;
+  do {
+    // A local cursor can stay in a register, where the global one would be stored and loaded
+    // again for every digit; that halves the time a number takes.
+    const char* next = input_next;
+    int digit = 0;
+    while (next < input_end &&
+           (digit = digit_value(static_cast<unsigned char>(*next), base)) >= 0) {
+      value = value < BEYOND ? value * base + static_cast<unsigned>(digit) : BEYOND;
+      ++next;
+    }
+    input_next = next;
+    if (next < input_end) return value;
+  } while (refill());
+  return value;
 }
 
 }  // namespace
@@ -158,12 +178,6 @@ void write_text(std::string_view text) {
   if (port.terminal) flush_output();
 }
 
-void write_number(int32_t value) {
-  char digits[16];
-  const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-  write_text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
-}
-
 read_status read_number(int32_t* target) {
   const int first = skip_white();
   if (first < 0) return meet_end();
@@ -193,14 +207,7 @@ read_status read_number(int32_t* target) {
     }
   }
 
-  // Every digit is taken however long the number runs; the value stops growing once it is
-  // out of range, so it cannot overflow.
-  constexpr uint64_t BEYOND = uint64_t{1} << 32;
-  uint64_t value = 0;
-  for (int digit = digit_value(peek(0), base); digit >= 0; digit = digit_value(peek(0), base)) {
-    ++input_next;
-    value = std::min(value * base + static_cast<unsigned>(digit), BEYOND);
-  }
+  const uint64_t value = take_digits(base);
   const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
   if (value > limit) return read_status::out_of_range;
   *target =
@@ -213,14 +220,20 @@ read_status read_word(char* buffer, size_t size) {
   size_t kept = 0;
   bool too_long = false;
   do {
-    while (input_next < input_end && !is_white(static_cast<unsigned char>(*input_next))) {
+    // The loop works on local copies of the cursor and the end: stores into buffer might
+    // otherwise change the globals, as far as the compiler knows, and it would reload them
+    // for every byte.
+    const char* next = input_next;
+    const char* const end = input_end;
+    while (next < end && !is_white(static_cast<unsigned char>(*next))) {
       if (kept + 1 < size) {
-        buffer[kept++] = *input_next;
+        buffer[kept++] = *next;
       } else {
         too_long = true;
       }
-      ++input_next;
+      ++next;
     }
+    input_next = next;
   } while (input_next == input_end && refill());
   buffer[kept] = '\0';
   return too_long ? read_status::too_long : read_status::ok;

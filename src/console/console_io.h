@@ -53,9 +53,6 @@ bool console_ended();
 /// Writes text as it stands.
 void write_text(std::string_view text);
 
-/// Writes value in decimal, with a minus sign when it is negative.
-void write_number(int32_t value);
-
 /// Skips white space and reads an integer: an optional sign directly before the first digit,
 /// then hex after 0x or 0X, octal after a leading 0, or decimal. The first character that does
 /// not belong to the number stays unread. target changes only when the result is ok.

@@ -1,6 +1,5 @@
 #include "console/dialogues.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "console/console_io.h"
@@ -48,7 +47,7 @@ int insert_entry(int count) {
     write_text(DIRECTORY_FULL);
     return count;
   }
-  entry_table[count + 1] = added;
+  store_entry(count + 1, added);
   return count + 1;
 }
 
@@ -56,19 +55,23 @@ void display_all(int count) {
   constexpr std::string_view NUMBER_LABEL = "\n teldnumber:";
   constexpr std::string_view NAME_LABEL = " name: ";
   constexpr std::string_view RULE = "\n ****************\n";
-  constexpr size_t WIDEST_NUMBER = 11;  // -2147483648
   constexpr size_t LONGEST =
       NUMBER_LABEL.size() + WIDEST_NUMBER + NAME_LABEL.size() + NAME_SIZE + RULE.size();
   // The entries are laid out in a local buffer and written a few dozen at a time: a long
   // listing is the bulk of a scripted session's output, and one copy per batch is far cheaper
-  // than five per entry.
+  // than five per entry. The number and the name are copied as whole fields, then cut to their
+  // length: a copy of a fixed size compiles to a few moves, where one of a varying size is a
+  // call.
   char batch[64 * LONGEST];
   char* end = batch;
   for (int slot = 1; slot <= count; ++slot) {
+    const entry_text& text = text_of(slot);
     end = append(end, NUMBER_LABEL);
-    end = std::to_chars(end, end + WIDEST_NUMBER, entry_table[slot].tel).ptr;
+    std::memcpy(end, text.number, WIDEST_NUMBER);
+    end += text.number_size;
     end = append(end, NAME_LABEL);
-    end = append(end, entry_table[slot].name);
+    std::memcpy(end, entry_table[slot].name, NAME_SIZE);
+    end += text.name_size;
     end = append(end, RULE);
     if (static_cast<size_t>(batch + sizeof batch - end) < LONGEST || slot == count) {
       write_text(std::string_view(batch, static_cast<size_t>(end - batch)));
@@ -80,7 +83,7 @@ void display_all(int count) {
 void update_entry(int slot) {
   entry changed{};
   if (ask_number("input new teldnum", &changed.tel) && ask_name("input new name", changed.name)) {
-    entry_table[slot] = changed;
+    store_entry(slot, changed);
   }
 }
 
@@ -97,8 +100,9 @@ void search_entries(int count) {
     // A word too long for the field cannot be the name of any entry.
     for (int slot = status == read_status::ok ? find_next_name(name, 0, count) : -1; slot != -1;
          slot = find_next_name(name, slot, count)) {
+      const entry_text& text = text_of(slot);
       write_text("\n tel=");
-      write_number(entry_table[slot].tel);
+      write_text(std::string_view(text.number, text.number_size));
       found = true;
     }
     if (!found) write_text("\n no find");
@@ -109,7 +113,7 @@ void search_entries(int count) {
   for (int slot = find_next_entry(tel, 0, count); slot != -1;
        slot = find_next_entry(tel, slot, count)) {
     write_text("\n name=");
-    write_text(entry_table[slot].name);
+    write_text(std::string_view(entry_table[slot].name, text_of(slot).name_size));
     found = true;
   }
   if (!found) write_text("no find");

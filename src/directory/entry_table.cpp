@@ -1,66 +1,116 @@
 #include "directory/entry_table.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
+
+// SSE2 is on every x86-64 processor; elsewhere, or when TELDIR_PLAIN_SCAN is defined, the scans
+// are plain C++.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TELDIR_PLAIN_SCAN)
+#define TELDIR_SSE2 1
+#include <emmintrin.h>
+#else
+#define TELDIR_SSE2 0
+#endif
 
 entry entry_table[TABLE_SLOTS];
 
 namespace {
 
-// The scans test four slots at a time with a single branch: a block without a match, by far the
-// most common case, then costs one test instead of four. Sessions spend most of their time in
-// these scans. The comparisons are joined with & rather than &&, which would branch on each.
-constexpr int BLOCK = 4;
+// Sessions spend most of their time scanning the table, so the scans read packed copies of the
+// keys rather than the entries themselves: each slot's number, and the first four bytes of its
+// name. A block of BLOCK packed keys is tested without a branch, which the compiler turns into a
+// few vector compares; a block without a match, by far the most common case, then costs one
+// test. The arrays have room for a whole block past the last slot, so every block can be read
+// in full: keys above the count are stale, and never taken for a match.
+constexpr int BLOCK = 16;
+uint32_t tel_keys[TABLE_SLOTS + BLOCK];
+uint32_t name_keys[TABLE_SLOTS + BLOCK];
 
-// NOLINTBEGIN(readability-implicit-bool-conversion): & on bools is meant, as said above.
+// The texts of the listing are kept too: converting every number again for each listing would
+// cost more than all the rest of it.
+entry_text entry_texts[TABLE_SLOTS];
 
-// Tells whether none of the BLOCK entries from block on has the number tel.
-bool block_lacks_number(const entry* block, int32_t tel) {
-  return (block[0].tel != tel) & (block[1].tel != tel) & (block[2].tel != tel) &
-         (block[3].tel != tel);
+// Returns the first four bytes of name, up to its terminating zero, as one key; zero fills the
+// key after a shorter name.
+uint32_t name_key(const char* name) {
+  uint32_t key = 0;
+  for (int i = 0; i < 4 && name[i] != '\0'; ++i) {
+    key |= uint32_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return key;
 }
 
-// Tells whether none of the BLOCK entries from block on has a name that starts with first.
-bool block_lacks_first_byte(const entry* block, char first) {
-  return (block[0].name[0] != first) & (block[1].name[0] != first) & (block[2].name[0] != first) &
-         (block[3].name[0] != first);
+// Tells whether any of the BLOCK keys from keys[start] on equals key.
+bool block_has(const uint32_t* keys, int start, uint32_t key) {
+#if TELDIR_SSE2
+  // Four vector compares of four keys each, joined into one test. The compiler does not find
+  // these for the plain loop below, which it leaves as sixteen compares and branches.
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(key));
+  const auto* block = reinterpret_cast<const __m128i*>(keys + start);
+  __m128i hits = _mm_setzero_si128();
+  for (int i = 0; i < BLOCK / 4; ++i) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_loadu_si128(block + i), wanted));
+  }
+  return _mm_movemask_epi8(hits) != 0;
+#else
+  bool hit = false;
+  for (int i = 0; i < BLOCK; ++i) hit = hit || keys[start + i] == key;
+  return hit;
+#endif
 }
-
-// NOLINTEND(readability-implicit-bool-conversion)
 
 }  // namespace
+
+void store_entry(int slot, const entry& e) {
+  entry_table[slot] = e;
+  tel_keys[slot] = static_cast<uint32_t>(e.tel);
+  name_keys[slot] = name_key(e.name);
+  entry_text& text = entry_texts[slot];
+  text.number_size = static_cast<uint8_t>(
+      std::to_chars(text.number, text.number + WIDEST_NUMBER, e.tel).ptr - text.number);
+  text.name_size = static_cast<uint8_t>(std::find(e.name, e.name + NAME_SIZE, '\0') - e.name);
+}
+
+const entry_text& text_of(int slot) { return entry_texts[slot]; }
 
 int find_entry(int32_t tel, int count) { return find_next_entry(tel, 0, count); }
 
 int find_next_entry(int32_t tel, int after, int count) {
-  for (int slot = after + 1; slot <= count; ++slot) {
-    while (slot + BLOCK - 1 <= count && block_lacks_number(entry_table + slot, tel)) {
-      slot += BLOCK;
+  const auto key = static_cast<uint32_t>(tel);
+  for (int start = after + 1; start <= count; start += BLOCK) {
+    if (!block_has(tel_keys, start, key)) continue;
+    for (int slot = start; slot < start + BLOCK && slot <= count; ++slot) {
+      if (tel_keys[slot] == key) return slot;
     }
-    if (slot <= count && entry_table[slot].tel == tel) return slot;
   }
   return -1;
 }
 
 int find_next_name(const char* name, int after, int count) {
+  const uint32_t key = name_key(name);
   // Two names are equal when their bytes agree up to and including the terminating zero of
-  // either; the first byte alone already tells most names apart.
+  // either, so the key's zero ends the comparison.
   const size_t length = std::strlen(name) + 1;
-  const char first = name[0];
-  for (int slot = after + 1; slot <= count; ++slot) {
-    while (slot + BLOCK - 1 <= count && block_lacks_first_byte(entry_table + slot, first)) {
-      slot += BLOCK;
+  for (int start = after + 1; start <= count; start += BLOCK) {
+    if (!block_has(name_keys, start, key)) continue;
+    for (int slot = start; slot < start + BLOCK && slot <= count; ++slot) {
+      if (name_keys[slot] == key && std::memcmp(entry_table[slot].name, name, length) == 0) {
+        return slot;
+      }
     }
-    if (slot > count) break;
-    const char* held = entry_table[slot].name;
-    if (held[0] == first && std::memcmp(held, name, length) == 0) return slot;
   }
   return -1;
 }
 
 int remove_entry(int slot, int count) {
-  // One block move: copying entry by entry is several times slower on a full table.
-  std::memmove(entry_table + slot, entry_table + slot + 1,
-               static_cast<size_t>(count - slot) * sizeof(entry));
+  // One block move for each array: copying entry by entry is several times slower on a full
+  // table.
+  const auto later = static_cast<size_t>(count - slot);
+  std::memmove(entry_table + slot, entry_table + slot + 1, later * sizeof(entry));
+  std::memmove(tel_keys + slot, tel_keys + slot + 1, later * sizeof(uint32_t));
+  std::memmove(name_keys + slot, name_keys + slot + 1, later * sizeof(uint32_t));
+  std::memmove(entry_texts + slot, entry_texts + slot + 1, later * sizeof(entry_text));
   return count - 1;
 }
