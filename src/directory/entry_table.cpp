@@ -18,12 +18,12 @@ entry entry_table[TABLE_SLOTS];
 
 namespace {
 
-// Sessions spend most of their time scanning the table, so the scans read packed copies of the
+// Sessions spend much of their time scanning the table, so the scans read packed copies of the
 // keys rather than the entries themselves: each slot's number, and the first four bytes of its
-// name. A block of BLOCK packed keys is tested without a branch, which the compiler turns into a
-// few vector compares; a block without a match, by far the most common case, then costs one
-// test. The arrays have room for a whole block past the last slot, so every block can be read
-// in full: keys above the count are stale, and never taken for a match.
+// name, which tell nearly all names apart. They test BLOCK keys at a time with one branch; a
+// block without a match, by far the most common case, then costs one test. The arrays have room
+// for a whole block past the last slot, so that every block can be read in full: keys above the
+// count are stale, and never taken for a match.
 constexpr int BLOCK = 16;
 uint32_t tel_keys[TABLE_SLOTS + BLOCK];
 uint32_t name_keys[TABLE_SLOTS + BLOCK];
