@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -198,6 +199,48 @@ TEST(Console, WritesTextLargerThanItsBuffer) {
   write_text(big);
   EXPECT_EQ(console_close(), 0);
   EXPECT_EQ(output, "<" + big);
+}
+
+TEST(Console, LaysOutBytesInTheRoomItGives) {
+  std::string output;
+  console_open_memory("", &output);
+  write_text("<");
+  char* room = output_room(3);
+  std::memcpy(room, "abc", 3);
+  EXPECT_EQ(output, "");
+  output_written(room + 3);
+  EXPECT_EQ(console_close(), 0);
+  EXPECT_EQ(output, "<abc");
+}
+
+TEST(Console, FlushesFirstWhenTheRoomAskedForIsNotLeft) {
+  std::string output;
+  console_open_memory("", &output);
+  const std::string most(OUTPUT_SIZE - 2, 'a');
+  write_text(most);
+  char* room = output_room(3);
+  EXPECT_EQ(output, most);  // flushed, so that the room asked for is there in one piece
+  std::memcpy(room, "xyz", 3);
+  output_written(room + 3);
+  EXPECT_EQ(console_close(), 0);
+  EXPECT_EQ(output, most + "xyz");
+}
+
+std::string terminal_output;
+
+TEST(Console, WritesWhatIsLaidOutAtOnceOnATerminal) {
+  terminal_output.clear();
+  console_open({[](char*, size_t) { return 0L; },
+                [](const char* data, size_t size, int*) {
+                  terminal_output.append(data, size);
+                  return static_cast<long>(size);
+                },
+                true});
+  char* room = output_room(2);
+  std::memcpy(room, "ok", 2);
+  output_written(room + 2);
+  EXPECT_EQ(terminal_output, "ok");
+  EXPECT_EQ(console_close(), 0);
 }
 
 }  // namespace

@@ -178,6 +178,16 @@ void write_text(std::string_view text) {
   if (port.terminal) flush_output();
 }
 
+char* output_room(size_t size) {
+  if (size > OUTPUT_SIZE - output_used) flush_output();
+  return output_buffer + output_used;
+}
+
+void output_written(const char* end) {
+  output_used = static_cast<size_t>(end - output_buffer);
+  if (port.terminal) flush_output();
+}
+
 read_status read_number(int32_t* target) {
   const int first = skip_white();
   if (first < 0) return meet_end();

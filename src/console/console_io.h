@@ -53,6 +53,13 @@ bool console_ended();
 /// Writes text as it stands.
 void write_text(std::string_view text);
 
+/// Returns room for size bytes (at most OUTPUT_SIZE) at the end of the output, flushing what is
+/// buffered first when there is less; what is laid out there counts only from output_written.
+char* output_room(size_t size);
+
+/// Writes the bytes laid out from where output_room last pointed up to end.
+void output_written(const char* end);
+
 /// Skips white space and reads an integer: an optional sign directly before the first digit,
 /// then hex after 0x or 0X, octal after a leading 0, or decimal. The first character that does
 /// not belong to the number stays unread. target changes only when the result is ok.

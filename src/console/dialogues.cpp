@@ -1,5 +1,6 @@
 #include "console/dialogues.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/console_io.h"
@@ -57,26 +58,25 @@ void display_all(int count) {
   constexpr std::string_view RULE = "\n ****************\n";
   constexpr size_t LONGEST =
       NUMBER_LABEL.size() + WIDEST_NUMBER + NAME_LABEL.size() + NAME_SIZE + RULE.size();
-  // The entries are laid out in a local buffer and written a few dozen at a time: a long
-  // listing is the bulk of a scripted session's output, and one copy per batch is far cheaper
-  // than five per entry. The number and the name are copied as whole fields, then cut to their
-  // length: a copy of a fixed size compiles to a few moves, where one of a varying size is a
-  // call.
-  char batch[64 * LONGEST];
-  char* end = batch;
-  for (int slot = 1; slot <= count; ++slot) {
-    const entry_text& text = text_of(slot);
-    end = append(end, NUMBER_LABEL);
-    std::memcpy(end, text.number, WIDEST_NUMBER);
-    end += text.number_size;
-    end = append(end, NAME_LABEL);
-    std::memcpy(end, entry_table[slot].name, NAME_SIZE);
-    end += text.name_size;
-    end = append(end, RULE);
-    if (static_cast<size_t>(batch + sizeof batch - end) < LONGEST || slot == count) {
-      write_text(std::string_view(batch, static_cast<size_t>(end - batch)));
-      end = batch;
+  // The entries are laid out straight in the output, a few dozen at a time: a long listing is
+  // the bulk of a scripted session's output, and one copy of it is far cheaper than two. The
+  // number and the name are copied as whole fields, then cut to their length: a copy of a
+  // fixed size compiles to a few moves, where one of a varying size is a call.
+  constexpr int BATCH = 64;
+  for (int first = 1; first <= count; first += BATCH) {
+    const int last = std::min(first + BATCH - 1, count);
+    char* end = output_room(static_cast<size_t>(last - first + 1) * LONGEST);
+    for (int slot = first; slot <= last; ++slot) {
+      const entry_text& text = text_of(slot);
+      end = append(end, NUMBER_LABEL);
+      std::memcpy(end, text.number, WIDEST_NUMBER);
+      end += text.number_size;
+      end = append(end, NAME_LABEL);
+      std::memcpy(end, entry_table[slot].name, NAME_SIZE);
+      end += text.name_size;
+      end = append(end, RULE);
     }
+    output_written(end);
   }
 }
 
