@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -201,14 +201,18 @@ TEST(Console, WritesTextLargerThanItsBuffer) {
   EXPECT_EQ(output, "<" + big);
 }
 
+// Lays text out at room and returns the end of it.
+char* lay_out(char* room, std::string_view text) {
+  return std::copy(text.begin(), text.end(), room);
+}
+
 TEST(Console, LaysOutBytesInTheRoomItGives) {
   std::string output;
   console_open_memory("", &output);
   write_text("<");
-  char* room = output_room(3);
-  std::memcpy(room, "abc", 3);
+  char* end = lay_out(output_room(3), "abc");
   EXPECT_EQ(output, "");
-  output_written(room + 3);
+  output_written(end);
   EXPECT_EQ(console_close(), 0);
   EXPECT_EQ(output, "<abc");
 }
@@ -220,8 +224,7 @@ TEST(Console, FlushesFirstWhenTheRoomAskedForIsNotLeft) {
   write_text(most);
   char* room = output_room(3);
   EXPECT_EQ(output, most);  // flushed, so that the room asked for is there in one piece
-  std::memcpy(room, "xyz", 3);
-  output_written(room + 3);
+  output_written(lay_out(room, "xyz"));
   EXPECT_EQ(console_close(), 0);
   EXPECT_EQ(output, most + "xyz");
 }
@@ -236,9 +239,7 @@ TEST(Console, WritesWhatIsLaidOutAtOnceOnATerminal) {
                   return static_cast<long>(size);
                 },
                 true});
-  char* room = output_room(2);
-  std::memcpy(room, "ok", 2);
-  output_written(room + 2);
+  output_written(lay_out(output_room(2), "ok"));
   EXPECT_EQ(terminal_output, "ok");
   EXPECT_EQ(console_close(), 0);
 }
