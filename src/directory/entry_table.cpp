@@ -61,6 +61,19 @@ bool block_has(const uint32_t* keys, int start, uint32_t key) {
 #endif
 }
 
+// Returns the lowest slot above after, up to count, whose key is key and which accepts takes
+// as well, or -1 when there is none.
+template <typename Accept>
+int find_next_key(const uint32_t* keys, uint32_t key, int after, int count, Accept accepts) {
+  for (int start = after + 1; start <= count; start += BLOCK) {
+    if (!block_has(keys, start, key)) continue;
+    for (int slot = start; slot < start + BLOCK && slot <= count; ++slot) {
+      if (keys[slot] == key && accepts(slot)) return slot;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 void store_entry(int slot, const entry& e) {
@@ -78,30 +91,17 @@ const entry_text& text_of(int slot) { return entry_texts[slot]; }
 int find_entry(int32_t tel, int count) { return find_next_entry(tel, 0, count); }
 
 int find_next_entry(int32_t tel, int after, int count) {
-  const auto key = static_cast<uint32_t>(tel);
-  for (int start = after + 1; start <= count; start += BLOCK) {
-    if (!block_has(tel_keys, start, key)) continue;
-    for (int slot = start; slot < start + BLOCK && slot <= count; ++slot) {
-      if (tel_keys[slot] == key) return slot;
-    }
-  }
-  return -1;
+  return find_next_key(tel_keys, static_cast<uint32_t>(tel), after, count,
+                       [](int /*slot*/) { return true; });
 }
 
 int find_next_name(const char* name, int after, int count) {
-  const uint32_t key = name_key(name);
   // Two names are equal when their bytes agree up to and including the terminating zero of
   // either, so the key's zero ends the comparison.
   const size_t length = std::strlen(name) + 1;
-  for (int start = after + 1; start <= count; start += BLOCK) {
-    if (!block_has(name_keys, start, key)) continue;
-    for (int slot = start; slot < start + BLOCK && slot <= count; ++slot) {
-      if (name_keys[slot] == key && std::memcmp(entry_table[slot].name, name, length) == 0) {
-        return slot;
-      }
-    }
-  }
-  return -1;
+  return find_next_key(name_keys, name_key(name), after, count, [&](int slot) {
+    return std::memcmp(entry_table[slot].name, name, length) == 0;
+  });
 }
 
 int remove_entry(int slot, int count) {
