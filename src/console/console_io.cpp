@@ -81,25 +81,22 @@ int peek(size_t ahead) {
 
 bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Returns the next byte that is not white space, without taking it, or -1 at the end.
-int skip_white() {
+// Takes bytes for as long as whether each is white space equals white, and returns the next
+// byte without taking it, or -1 at the end.
+int take_while(bool white) {
   do {
     const char* next = input_next;
-    while (next < input_end && is_white(static_cast<unsigned char>(*next))) ++next;
+    while (next < input_end && is_white(static_cast<unsigned char>(*next)) == white) ++next;
     input_next = next;
     if (next < input_end) return static_cast<unsigned char>(*next);
   } while (refill());
   return -1;
 }
 
-void discard_word() {
-  do {
-    const char* next = input_next;
-    while (next < input_end && !is_white(static_cast<unsigned char>(*next))) ++next;
-    input_next = next;
-    if (next < input_end) return;
-  } while (refill());
-}
+// Returns the next byte that is not white space, without taking it, or -1 at the end.
+int skip_white() { return take_while(true); }
+
+void discard_word() { take_while(false); }
 
 read_status meet_end() {
   input_ended = true;
