@@ -9,7 +9,7 @@ import argparse
 import re
 import sys
 
-from run_transcript import failures
+from run_transcript import add_run_arguments, failures
 
 COMMAND = re.compile(r"^\$ printf '([^']*)' \| teldir$")
 
@@ -42,9 +42,7 @@ def examples(page):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("page", help="the man page source")
-    parser.add_argument("--windows-line-breaks", action="store_true",
-                        help="teldir runs on Windows and writes each line break as \\r\\n")
-    parser.add_argument("command", nargs="+", help="how to run teldir")
+    add_run_arguments(parser)
     args = parser.parse_args()
 
     with open(args.page, encoding="utf-8") as source:

@@ -38,12 +38,17 @@ def failures(command, given, expected, windows_line_breaks=False, timeout=30):
     return found
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("case", help="the transcript, as its path without .in or .out")
+def add_run_arguments(parser):
+    """Adds to parser the options that say how to run teldir, as failures takes them."""
     parser.add_argument("--windows-line-breaks", action="store_true",
                         help="teldir runs on Windows and must write each line break as \\r\\n")
     parser.add_argument("command", nargs="+", help="how to run teldir")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("case", help="the transcript, as its path without .in or .out")
+    add_run_arguments(parser)
     args = parser.parse_args()
 
     with open(args.case + ".in", "rb") as given, open(args.case + ".out", "rb") as expected:
