@@ -48,6 +48,7 @@ NOT_A_NUMBER = b"***not a number***\n"
 OUT_OF_RANGE = b"***number out of range***\n"
 NAME_TOO_LONG = b"***name too long***\n"
 DIRECTORY_FULL = b"***directory full***\n"
+SEARCH = b"serach by name press n or serach by tel press t"
 
 
 class EndOfInput(Exception):
@@ -196,7 +197,7 @@ def display_all(console, entries):
 
 
 def search_entries(console, entries):
-    console.write(b"serach by name press n or serach by tel press t")
+    console.write(SEARCH)
     if console.read_char() == ord("n"):
         console.write(b"input name ")
         word = console.read_word()

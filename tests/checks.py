@@ -1,0 +1,49 @@
+"""What the test scripts share: teldir's menu and message texts, and how a check reports.
+
+The texts are the model's own (tests/model/teldir_model.py), so that a script and the model
+cannot disagree on them. A script in tests/model imports this module by putting its parent
+folder on sys.path.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
+
+from teldir_model import (  # noqa: E402  (the path above must come first)
+    DIRECTORY_FULL,
+    MENU,
+    NAME_TOO_LONG,
+    NOT_A_NUMBER,
+    OUT_OF_RANGE,
+    SEARCH,
+    WRONG_NUMBER,
+)
+
+__all__ = ["DIRECTORY_FULL", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER", "OUT_OF_RANGE", "SEARCH",
+           "WRONG_NUMBER", "first_difference", "finish"]
+
+
+def first_difference(expected, actual, names=("expected", "actual"), context=60):
+    """One description of where the two byte strings first differ, with the bytes of each
+    around that place, labelled by names; None when they are equal."""
+    if expected == actual:
+        return None
+    at = next((offset for offset, (a, b) in enumerate(zip(expected, actual)) if a != b),
+              min(len(expected), len(actual)))
+    width = max(len(name) for name in names)
+    lines = [f"first difference at byte {at} ({names[0]} {len(expected)} bytes, "
+             f"{names[1]} {len(actual)} bytes):"]
+    for name, data in zip(names, (expected, actual)):
+        lines.append(f"  {name + ':':<{width + 1}} {data[max(0, at - context):at + context]!r}")
+    return "\n".join(lines)
+
+
+def finish(failures, limit=None):
+    """Prints each failure (the first limit of them and a count of the rest, when limit is
+    given) and returns the exit status of the check: 1 if there are any, else 0."""
+    shown = failures if limit is None else failures[:limit]
+    for failure in shown:
+        print(failure)
+    if len(failures) > len(shown):
+        print(f"... and {len(failures) - len(shown)} more")
+    return 1 if failures else 0
