@@ -24,14 +24,14 @@ __all__ = ["DIRECTORY_FULL", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER", "OUT_OF_RA
 
 
 def first_difference(expected, actual, names=("expected", "actual"), context=60):
-    """One description of where the two byte strings first differ, with the bytes of each
-    around that place, labelled by names; None when they are equal."""
+    """Where the two byte strings first differ, worded to follow their names ("differ first
+    at byte ..."), with the bytes of each around that place; None when they are equal."""
     if expected == actual:
         return None
     at = next((offset for offset, (a, b) in enumerate(zip(expected, actual)) if a != b),
               min(len(expected), len(actual)))
     width = max(len(name) for name in names)
-    lines = [f"first difference at byte {at} ({names[0]} {len(expected)} bytes, "
+    lines = [f"differ first at byte {at} ({names[0]} {len(expected)} bytes, "
              f"{names[1]} {len(actual)} bytes):"]
     for name, data in zip(names, (expected, actual)):
         lines.append(f"  {name + ':':<{width + 1}} {data[max(0, at - context):at + context]!r}")

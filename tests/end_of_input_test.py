@@ -16,10 +16,12 @@ that shorter script instead.
 The scripts together pass through every prompt and message; the test checks that too.
 """
 import concurrent.futures
-import os
 import subprocess
 import sys
 import threading
+
+from checks import (DIRECTORY_FULL, MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, SEARCH,
+                    WRONG_NUMBER, finish, first_difference)
 
 TOO_BIG = b"99999999999"
 TOO_LONG = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"  # 30 bytes, one more than a name holds
@@ -38,9 +40,6 @@ SCRIPTS = {
     "directory_full": b"1 1a\n" * 399 + b"1 2 b\n3 9\n6\n",
 }
 
-MENU = (b"insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
-        b" exit  from  program :6 \n")
-
 # What the whole runs must show between them, each in a context that names its dialogue.
 REQUIRED = [
     MENU,
@@ -48,15 +47,15 @@ REQUIRED = [
     b"input teldnumber for editinput new teldnuminput new name" + MENU,
     b"input teldnumber for delete" + MENU,
     b"\n teldnumber:",
-    b"serach by name press n or serach by tel press tinput name \n tel=",
-    b"serach by name press n or serach by tel press tinput name \n no find",
-    b"serach by name press n or serach by tel press tinput number \n name=",
-    b"serach by name press n or serach by tel press tinput number no find",
-    b"***wrong tel number***\n",
-    b"***not a number***\n",
-    b"***number out of range***\n",
-    b"***name too long***\n",
-    b"***directory full***\n",
+    SEARCH + b"input name \n tel=",
+    SEARCH + b"input name \n no find",
+    SEARCH + b"input number \n name=",
+    SEARCH + b"input number no find",
+    WRONG_NUMBER,
+    NOT_A_NUMBER,
+    OUT_OF_RANGE,
+    NAME_TOO_LONG,
+    DIRECTORY_FULL,
 ]
 
 WHITE = b" \t\n\v\f\r"
@@ -150,10 +149,9 @@ def check_script(command, pool, name, script):
         source = reference(script, cut)
         expected = whole[source][1]
         if not expected.startswith(output):
-            same = len(os.path.commonprefix([expected, output]))
-            failures.append(f"{where}: output is no prefix of the whole run's; after byte {same} "
-                            f"it wrote {shown(output[same:same + 60])}, the whole run "
-                            f"{shown(expected[same:same + 60])}")
+            failures.append(f"{where}: output is no prefix of the whole run's; the whole run "
+                            "and the cut " + first_difference(expected, output,
+                                                              ("whole run", "cut"), 30))
         # More input can only let teldir get further: two cuts that share one whole run are
         # prefixes of it, and the later cut must not have written less.
         if previous is not None and source == script and len(output) < len(previous):
@@ -178,11 +176,7 @@ def main():
         for text in REQUIRED:
             if not any(text in output for output in outputs):
                 failures.append(f"no whole run shows {text!r}: the scripts miss a prompt")
-    for failure in failures[:40]:
-        print(failure)
-    if len(failures) > 40:
-        print(f"... and {len(failures) - 40} more")
-    return 1 if failures else 0
+    return finish(failures, limit=40)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 import run_transcript
+from checks import finish
 
 
 def main():
@@ -53,9 +54,7 @@ def main():
                 failures += run_transcript.failures([teldir], given.read(), expected.read(),
                                                     timeout=10)
 
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    return finish(failures)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import argparse
 import re
 import sys
 
+from checks import finish
 from run_transcript import add_run_arguments, failures
 
 COMMAND = re.compile(r"^\$ printf '([^']*)' \| teldir$")
@@ -51,16 +52,13 @@ def main():
         print(f"{args.page} shows no `$ printf '...' | teldir` example")
         return 1
 
-    failed = False
+    found = []
     for typed, shown in cases:
-        found = failures(args.command, typed.encode(), shown.encode("latin-1"),
+        wrong = failures(args.command, typed.encode(), shown.encode("latin-1"),
                          args.windows_line_breaks)
-        if found:
-            failed = True
-            print(f"for input {typed!r}, as the page shows it:")
-            for line in found:
-                print(line)
-    return 1 if failed else 0
+        if wrong:
+            found += [f"for input {typed!r}, as the page shows it:"] + wrong
+    return finish(found)
 
 
 if __name__ == "__main__":

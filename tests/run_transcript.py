@@ -10,6 +10,8 @@ import difflib
 import subprocess
 import sys
 
+from checks import finish
+
 
 def failures(command, given, expected, windows_line_breaks=False, timeout=30):
     """Runs teldir on the bytes given and returns what went wrong, as lines to print: none when
@@ -53,9 +55,7 @@ def main():
 
     with open(args.case + ".in", "rb") as given, open(args.case + ".out", "rb") as expected:
         found = failures(args.command, given.read(), expected.read(), args.windows_line_breaks)
-    for line in found:
-        print(line)
-    return 1 if found else 0
+    return finish(found)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,8 @@ import argparse
 import subprocess
 import sys
 
+from checks import finish
+
 REASONS = {"full": b"No space left on device", "read-only": b"Bad file descriptor"}
 
 
@@ -39,9 +41,7 @@ def main():
         failures.append(f"exit status {run.returncode}, expected 1")
     if run.stderr != expected:
         failures.append(f"standard error was {run.stderr!r}, expected {expected!r}")
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    return finish(failures)
 
 
 if __name__ == "__main__":

@@ -8,17 +8,12 @@ import argparse
 import pathlib
 import sys
 
-import teldir_model
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+
+import teldir_model  # noqa: E402  (found through the path above, as checks is)
+from checks import finish, first_difference  # noqa: E402
 
 DEFAULT_DIR = pathlib.Path(__file__).resolve().parent.parent / "transcripts"
-
-
-def first_difference(expected, actual):
-    """The offset of the first byte where the two differ."""
-    for offset, (a, b) in enumerate(zip(expected, actual)):
-        if a != b:
-            return offset
-    return min(len(expected), len(actual))
 
 
 def main():
@@ -31,19 +26,17 @@ def main():
     if not inputs:
         print(f"no transcripts in {args.directory}")
         return 1
-    failed = 0
+    failures = []
     for given in inputs:
         expected = given.with_suffix(".out").read_bytes()
         output, status = teldir_model.run(given.read_bytes())
-        if output == expected and status == 0:
-            continue
-        failed += 1
-        at = first_difference(expected, output)
-        print(f"{given.stem}: the model differs at byte {at}, exit status {status}")
-        print(f"  expected {expected[max(0, at - 40):at + 40]!r}")
-        print(f"  model    {output[max(0, at - 40):at + 40]!r}")
-    print(f"{len(inputs) - failed} of {len(inputs)} transcripts reproduced by the model")
-    return 1 if failed else 0
+        if output != expected or status != 0:
+            failures.append(f"{given.stem}: the model ends with exit status {status}; the "
+                            "transcript and the model "
+                            + (first_difference(expected, output, ("transcript", "model"), 40)
+                               or "write the same"))
+    print(f"{len(inputs) - len(failures)} of {len(inputs)} transcripts reproduced by the model")
+    return finish(failures)
 
 
 if __name__ == "__main__":
