@@ -5,8 +5,9 @@
 int main() {
   console_open_standard();
   main_menu();
-  const int error = console_close();
-  if (error == 0) return 0;
-  report_write_error(error);
-  return 1;
+  const int write_error = console_close();
+  const int read_error = console_read_error();
+  if (write_error != 0) report_error("write error", write_error);
+  if (read_error != 0) report_error("read error", read_error);
+  return write_error == 0 && read_error == 0 ? 0 : 1;
 }

@@ -233,7 +233,7 @@ std::string terminal_output;
 
 TEST(Console, WritesWhatIsLaidOutAtOnceOnATerminal) {
   terminal_output.clear();
-  console_open({[](char*, size_t) { return 0L; },
+  console_open({[](char*, size_t, int*) { return 0L; },
                 [](const char* data, size_t size, int*) {
                   terminal_output.append(data, size);
                   return static_cast<long>(size);

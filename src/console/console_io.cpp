@@ -1,6 +1,7 @@
 #include "console/console_io.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -14,13 +15,16 @@ const char* input_next = input_buffer;
 const char* input_end = input_buffer;
 bool source_drained = false;
 bool input_ended = false;
+int input_error = 0;
 
 char output_buffer[OUTPUT_SIZE];
 size_t output_used = 0;
 int output_error = 0;
+// Set from output_room to output_written, while the bytes laid out are not yet counted.
+bool room_given = false;
 
-long standard_read(char* buffer, size_t size) {
-  return platform_read(STANDARD_INPUT, buffer, size);
+long standard_read(char* buffer, size_t size, int* error) {
+  return platform_read(STANDARD_INPUT, buffer, size, error);
 }
 
 long standard_write(const char* data, size_t size, int* error) {
@@ -34,11 +38,15 @@ void reset() {
   input_end = input_buffer;
   source_drained = false;
   input_ended = false;
+  input_error = 0;
   output_used = 0;
   output_error = 0;
+  room_given = false;
 }
 
 void flush_output() {
+  // A flush while room is given would send the buffer without the bytes laid out in it.
+  assert(!room_given);
   const char* data = output_buffer;
   size_t left = output_used;
   output_used = 0;
@@ -61,9 +69,10 @@ bool refill() {
   std::memmove(input_buffer, input_next, kept);
   input_next = input_buffer;
   input_end = input_buffer + kept;
-  const long got = port.read(input_buffer + kept, INPUT_SIZE - kept);
+  const long got = port.read(input_buffer + kept, INPUT_SIZE - kept, &input_error);
   if (got <= 0) {
-    // A read error is taken as the end of input, as is a terminal's end-of-file key.
+    // After the end of input, a terminal's end-of-file key included, or a read error, nothing
+    // more is read: a terminal would otherwise wait for more typing.
     source_drained = true;
     return false;
   }
@@ -156,9 +165,12 @@ int console_close() {
   return output_error;
 }
 
+int console_read_error() { return input_error; }
+
 bool console_ended() { return input_ended || output_error != 0; }
 
 void write_text(std::string_view text) {
+  assert(!room_given);
   // Nearly every text fits the room left, so it goes in with one copy and no loop.
   if (text.size() <= OUTPUT_SIZE - output_used && !port.terminal) {
     std::memcpy(output_buffer + output_used, text.data(), text.size());
@@ -176,11 +188,15 @@ void write_text(std::string_view text) {
 }
 
 char* output_room(size_t size) {
+  assert(size <= OUTPUT_SIZE);
   if (size > OUTPUT_SIZE - output_used) flush_output();
+  room_given = true;
   return output_buffer + output_used;
 }
 
 void output_written(const char* end) {
+  assert(room_given && end >= output_buffer + output_used && end <= output_buffer + OUTPUT_SIZE);
+  room_given = false;
   output_used = static_cast<size_t>(end - output_buffer);
   if (port.terminal) flush_output();
 }
@@ -252,14 +268,24 @@ read_status read_char(char* target) {
   return read_status::ok;
 }
 
-void report_write_error(int error) {
-  constexpr std::string_view PREFIX = "teldir: write error: ";
+void report_error(std::string_view what, int error) {
   char message[256];
-  const std::string_view reason = std::strerror(error);
-  const size_t kept = std::min(reason.size(), sizeof message - PREFIX.size() - 1);
-  std::memcpy(message, PREFIX.data(), PREFIX.size());
-  std::memcpy(message + PREFIX.size(), reason.data(), kept);
-  message[PREFIX.size() + kept] = '\n';
-  int ignored = 0;
-  platform_write(STANDARD_ERROR, message, PREFIX.size() + kept + 1, &ignored);
+  const std::string_view parts[] = {"teldir: ", what, ": ", std::strerror(error), "\n"};
+  size_t size = 0;
+  for (const std::string_view part : parts) {
+    // Only an unheard-of reason could run past the message; it is cut, keeping the line break.
+    const size_t kept = std::min(part.size(), sizeof message - size);
+    std::memcpy(message + size, part.data(), kept);
+    size += kept;
+  }
+  message[size - 1] = '\n';
+  // Standard error is where failures are told; when it fails as well, nothing is left to tell.
+  const char* next = message;
+  while (size > 0) {
+    int ignored = 0;
+    const long put = platform_write(STANDARD_ERROR, next, size, &ignored);
+    if (put <= 0) return;
+    next += put;
+    size -= static_cast<size_t>(put);
+  }
 }

@@ -12,7 +12,7 @@ std::string_view memory_input;
 size_t memory_chunk = INPUT_SIZE;
 std::string* memory_output = nullptr;
 
-long memory_read(char* buffer, size_t size) {
+long memory_read(char* buffer, size_t size, int* /*error*/) {
   const size_t count = std::min({size, memory_chunk, memory_input.size()});
   if (count == 0) return 0;
   std::memcpy(buffer, memory_input.data(), count);

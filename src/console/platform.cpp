@@ -8,7 +8,11 @@
 #include <io.h>
 
 #include <cstdio>
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -17,6 +21,36 @@ namespace {
 #ifdef _WIN32
 // The CRT counts in unsigned int; a short count is fine, callers loop.
 unsigned clamp_size(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<unsigned>(size); }
+#else
+// Waits until fd is ready for events; returns 0, or the error number of a poll that failed.
+int wait_until_ready(int fd, short events) {
+  pollfd ready = {fd, events, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Makes call, a read or a write on fd, until it succeeds or fails for good: an interrupted call
+// is made again, and so is one that found fd not ready, once fd is ready for events. Returns
+// what call returned, or -1 with the error number in *error.
+template <typename Call>
+long until_done(int fd, short events, int* error, Call call) {
+  for (;;) {
+    const ssize_t done = call();
+    if (done >= 0) return static_cast<long>(done);
+    int failure = errno;
+    if (failure == EAGAIN || failure == EWOULDBLOCK) {
+      failure = wait_until_ready(fd, events);
+    } else if (failure == EINTR) {
+      failure = 0;
+    }
+    if (failure != 0) {
+      *error = failure;
+      return -1;
+    }
+  }
+}
 #endif
 
 }  // namespace
@@ -32,28 +66,29 @@ void platform_open_standard() {
 #endif
 }
 
-long platform_read(int fd, char* buffer, size_t size) {
+long platform_read(int fd, char* buffer, size_t size, int* error) {
 #ifdef _WIN32
-  return _read(fd, buffer, clamp_size(size));
+  const int got = _read(fd, buffer, clamp_size(size));
+  if (got < 0) *error = errno;
+  return got;
 #else
-  for (;;) {
-    const ssize_t got = read(fd, buffer, size);
-    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
-  }
+  return until_done(fd, POLLIN, error, [&] { return read(fd, buffer, size); });
 #endif
 }
 
 long platform_write(int fd, const char* buffer, size_t size, int* error) {
 #ifdef _WIN32
   const int put = _write(fd, buffer, clamp_size(size));
+  if (put < 0) {
+    // The C runtime names a pipe whose reader has gone "Invalid argument"; the system's own
+    // error, which it keeps in _doserrno, tells that case apart.
+    const bool reader_gone = _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE;
+    *error = reader_gone ? EPIPE : errno;
+  }
+  return put;
 #else
-  ssize_t put = 0;
-  do {
-    put = write(fd, buffer, size);
-  } while (put < 0 && errno == EINTR);
+  return until_done(fd, POLLOUT, error, [&] { return write(fd, buffer, size); });
 #endif
-  if (put < 0) *error = errno;
-  return static_cast<long>(put);
 }
 
 bool platform_is_terminal(int fd) {

@@ -1,4 +1,9 @@
 // The few calls teldir makes of the operating system, the same on POSIX and Windows.
+//
+// A descriptor may come with O_NONBLOCK set by another program that shares it. Its flags are
+// shared with that program too, so they are never changed: a read or write that finds the
+// descriptor not ready waits for it with poll() and tries again. On Windows the C runtime's
+// descriptors always block, so no such wait arises there.
 #ifndef TELDIR_CONSOLE_PLATFORM_H
 #define TELDIR_CONSOLE_PLATFORM_H
 
@@ -13,12 +18,12 @@ constexpr int STANDARD_ERROR = 2;
 /// they come, and on Windows output turns each "\n" into the system's line break "\r\n".
 void platform_open_standard();
 
-/// Reads up to size bytes from fd into buffer; returns how many, 0 at the end of input, or -1
-/// on an error.
-long platform_read(int fd, char* buffer, size_t size);
+/// Reads up to size bytes from fd into buffer, waiting until some are there; returns how many,
+/// 0 at the end of input, or -1 with the system's error number in *error.
+long platform_read(int fd, char* buffer, size_t size, int* error);
 
-/// Writes up to size bytes of buffer to fd; returns how many, or -1 with the system's error
-/// number in *error.
+/// Writes up to size bytes of buffer to fd, waiting until it takes some; returns how many, or -1
+/// with the system's error number in *error.
 long platform_write(int fd, const char* buffer, size_t size, int* error);
 
 /// Tells whether fd is a terminal.

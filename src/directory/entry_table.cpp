@@ -14,9 +14,10 @@
 #define TELDIR_SSE2 0
 #endif
 
-entry entry_table[TABLE_SLOTS];
-
 namespace {
+
+// The table itself, which only this file changes.
+entry slots[TABLE_SLOTS];
 
 // Sessions spend much of their time scanning the table, so the scans read packed copies of the
 // keys rather than the entries themselves: each slot's number, and the first four bytes of its
@@ -76,8 +77,10 @@ int find_next_key(const uint32_t* keys, uint32_t key, int after, int count, Acce
 
 }  // namespace
 
+const entry (&entry_table)[TABLE_SLOTS] = slots;
+
 void store_entry(int slot, const entry& e) {
-  entry_table[slot] = e;
+  slots[slot] = e;
   tel_keys[slot] = static_cast<uint32_t>(e.tel);
   name_keys[slot] = name_key(e.name);
   entry_text& text = entry_texts[slot];
@@ -99,16 +102,15 @@ int find_next_name(const char* name, int after, int count) {
   // Two names are equal when their bytes agree up to and including the terminating zero of
   // either, so the key's zero ends the comparison.
   const size_t length = std::strlen(name) + 1;
-  return find_next_key(name_keys, name_key(name), after, count, [&](int slot) {
-    return std::memcmp(entry_table[slot].name, name, length) == 0;
-  });
+  return find_next_key(name_keys, name_key(name), after, count,
+                       [&](int slot) { return std::memcmp(slots[slot].name, name, length) == 0; });
 }
 
 int remove_entry(int slot, int count) {
   // One block move for each array: copying entry by entry is several times slower on a full
   // table.
   const auto later = static_cast<size_t>(count - slot);
-  std::memmove(entry_table + slot, entry_table + slot + 1, later * sizeof(entry));
+  std::memmove(slots + slot, slots + slot + 1, later * sizeof(entry));
   std::memmove(tel_keys + slot, tel_keys + slot + 1, later * sizeof(uint32_t));
   std::memmove(name_keys + slot, name_keys + slot + 1, later * sizeof(uint32_t));
   std::memmove(entry_texts + slot, entry_texts + slot + 1, later * sizeof(entry_text));

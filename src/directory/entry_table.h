@@ -20,8 +20,9 @@ struct entry {
 };
 
 /// The entries held, in slots 1 to the current count without gaps, in the order they were added.
-/// It is read directly, but changed only through store_entry and remove_entry.
-extern entry entry_table[TABLE_SLOTS];
+/// It is read directly, and changed only through store_entry and remove_entry, which keep what
+/// the scans and the listing hold beside it in step.
+extern const entry (&entry_table)[TABLE_SLOTS];
 
 /// A slot's number in decimal and the length of its name, as the listing writes them.
 struct entry_text {
