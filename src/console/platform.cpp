@@ -6,11 +6,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <winerror.h>
 
 #include <cstdio>
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include <cstdlib>
 #else
 #include <poll.h>
 #include <unistd.h>
@@ -81,8 +80,11 @@ long platform_write(int fd, const char* buffer, size_t size, int* error) {
   const int put = _write(fd, buffer, clamp_size(size));
   if (put < 0) {
     // The C runtime names a pipe whose reader has gone "Invalid argument"; the system's own
-    // error, which it keeps in _doserrno, tells that case apart.
-    const bool reader_gone = _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE;
+    // error, which it keeps in _doserrno, tells that case apart. Windows says ERROR_NO_DATA,
+    // Wine ERROR_PIPE_NOT_CONNECTED.
+    const unsigned long system_error = _doserrno;
+    const bool reader_gone = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+                             system_error == ERROR_PIPE_NOT_CONNECTED;
     *error = reader_gone ? EPIPE : errno;
   }
   return put;
