@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""Checks how teldir ends when its standard output or input is closed, or its reader goes away.
+"""Checks how teldir ends when its standard output or input is closed or cannot be read, or its
+reader goes away.
 
 usage: closed_streams_test.py CASE teldir...
 
 CASE is one of:
-  closed_output  standard output closed (>&-): teldir must exit 1 and name the error on
-                 standard error;
-  reader_gone    standard output a pipe whose reader leaves after one byte, as in
-                 `teldir < long_script | head -c 1`: the default SIGPIPE ends teldir at once,
-                 with nothing on standard error;
-  closed_input   standard input closed (<&-): that is the end of input, so teldir writes the
-                 menu and exits 0.
+  closed_output            standard output closed (>&-): teldir must exit 1 and name the
+                           error on standard error, once, even with a long script ahead;
+  reader_gone              standard output a pipe whose reader leaves after one byte, as in
+                           `teldir < long_script | head -c 1`: the default SIGPIPE ends teldir
+                           at once, with nothing on standard error;
+  closed_input             standard input closed (<&-): the first read fails, which ends the
+                           session as the end of input does, so teldir writes the menu; then it
+                           names the read error and exits 1;
+  directory_input          standard input opened on a directory (< /), which cannot be read:
+                           the menu, the read error, exit 1;
+  closed_input_and_output  both closed (<&- >&-): the write error is named first, then the
+                           read error, and teldir exits 1.
 """
 import errno
 import os
@@ -19,15 +25,37 @@ import subprocess
 import sys
 import tempfile
 
+from checks import MENU, finish
+
 TIMEOUT = 5
 # The reader leaving must end teldir at once, not once it has worked through its input.
 QUIT_WITHIN = 1
 
-MENU = (b"insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
-        b" exit  from  program :6 \n")
 # Many listings of a full directory make far more output than any pipe holds.
 ENTRIES = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
 LONG_SCRIPT = ENTRIES + b"4\n" * 2000 + b"6\n"
+
+
+def error_line(what, error):
+    """The line teldir writes to standard error for a failure what with the error number."""
+    return f"teldir: {what}: {os.strerror(error)}\n".encode()
+
+
+WRITE_EBADF = error_line("write error", errno.EBADF)
+READ_EBADF = error_line("read error", errno.EBADF)
+
+# Each case runs teldir under sh with a redirection, standard input being the script (when the
+# redirection leaves it alone): (redirection, script, standard output expected, or None where
+# it is closed, standard error expected, exit status expected).
+REDIRECTED = {
+    # The menu is flushed before the first read, and fails there; with a long script still
+    # ahead, teldir must stop at that point, and say so once.
+    "closed_output": [(">&-", script, None, WRITE_EBADF, 1)
+                      for script in (b"", b"6\n", LONG_SCRIPT)],
+    "closed_input": [("<&-", b"", MENU, READ_EBADF, 1)],
+    "directory_input": [("< /", b"", MENU, error_line("read error", errno.EISDIR), 1)],
+    "closed_input_and_output": [("<&- >&-", b"", None, WRITE_EBADF + READ_EBADF, 1)],
+}
 
 
 def script_file(folder, script):
@@ -37,21 +65,21 @@ def script_file(folder, script):
     return path
 
 
-def closed_output(command):
+def redirected(command, cases):
+    """Runs each case of the table REDIRECTED; returns what went wrong, labelled by case."""
     failures = []
-    expected = f"teldir: write error: {os.strerror(errno.EBADF)}\n".encode()
-    # The menu is flushed before the first read, and fails there; with a long script still
-    # ahead, teldir must stop at that point, and say so once.
-    for script in (b"", b"6\n", LONG_SCRIPT):
+    for redirection, script, output, errors, status in cases:
         with tempfile.TemporaryDirectory() as folder:
             with open(script_file(folder, script), "rb") as given:
-                run = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + command, stdin=given,
-                                     stderr=subprocess.PIPE, timeout=TIMEOUT)
-        case = f"output closed, input {script[:20]!r}"
-        if run.returncode != 1:
-            failures.append(f"{case}: exit status {run.returncode}, expected 1")
-        if run.stderr != expected:
-            failures.append(f"{case}: standard error {run.stderr!r}, expected {expected!r}")
+                run = subprocess.run(["sh", "-c", f'exec "$@" {redirection}', "sh"] + command,
+                                     stdin=given, capture_output=True, timeout=TIMEOUT)
+        case = f"teldir {redirection}, input {script[:20]!r}"
+        if run.returncode != status:
+            failures.append(f"{case}: exit status {run.returncode}, expected {status}")
+        if output is not None and run.stdout != output:
+            failures.append(f"{case}: standard output {run.stdout!r}, expected {output!r}")
+        if run.stderr != errors:
+            failures.append(f"{case}: standard error {run.stderr!r}, expected {errors!r}")
     return failures
 
 
@@ -87,30 +115,14 @@ def reader_gone(command):
     return failures
 
 
-def closed_input(command):
-    failures = []
-    run = subprocess.run(["sh", "-c", 'exec "$@" <&-', "sh"] + command, capture_output=True,
-                         timeout=TIMEOUT)
-    if run.returncode != 0:
-        failures.append(f"exit status {run.returncode}, expected 0")
-    if run.stdout != MENU:
-        failures.append(f"standard output {run.stdout!r}, expected the menu alone")
-    if run.stderr:
-        failures.append(f"standard error {run.stderr!r}, expected nothing")
-    return failures
-
-
-CASES = {"closed_output": closed_output, "reader_gone": reader_gone, "closed_input": closed_input}
-
-
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in CASES:
+    if len(sys.argv) < 3 or (sys.argv[1] not in REDIRECTED and sys.argv[1] != "reader_gone"):
         print(__doc__)
         return 2
-    failures = CASES[sys.argv[1]](sys.argv[2:])
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    case, command = sys.argv[1], sys.argv[2:]
+    if case == "reader_gone":
+        return finish(reader_gone(command))
+    return finish(redirected(command, REDIRECTED[case]))
 
 
 if __name__ == "__main__":
