@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Runs teldir on standard streams that were made non-blocking (O_NONBLOCK) before it started.
+
+usage: nonblocking_test.py MODE teldir...
+
+A program that shares a descriptor with teldir may have set it non-blocking; a read that
+finds no input yet, or a write that finds the pipe full, then fails with EAGAIN ("try again")
+instead of waiting. teldir must wait for the descriptor itself, so every run here must write
+the same output and standard error, and end with the same status, as the same run on
+blocking descriptors.
+
+MODE is where the non-blocking descriptors are:
+  pipe  pipes: an input whose writer pauses before each line, and one that ends by closing;
+        an output whose reader starts only after a second while teldir writes over 1 MB,
+        far more than a pipe holds; and both at once;
+  pty   a pseudo-terminal, with its echo and output processing turned off, as teldir's
+        standard input, output and error, with lines typed after pauses; one session ends
+        with choice 6, one with the terminal's end-of-file key.
+
+What this catches: a "try again" taken for the end of input, which ends the session early
+with status 0, or for a failed write, which gives "teldir: write error: Resource temporarily
+unavailable" and status 1.
+"""
+import errno
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+from checks import finish, first_difference
+
+# Every run must end within this many seconds; none has any need of more than a few.
+TIMEOUT = 15
+PAUSE = 0.3  # before each chunk typed
+LATE = 1.0  # how long the late reader waits before it reads
+
+ENTRIES = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
+# Each listing of the full directory writes about 21 kB: 60 of them come to over 1 MB.
+LISTINGS = b"4\n" * 60
+
+
+class Failure(Exception):
+    pass
+
+
+def type_chunks(fd, chunks, pause):
+    """Writes each chunk to fd after a pause, then closes fd; stops early when the reader has
+    gone, which the comparison of the outputs then shows."""
+    try:
+        for chunk in chunks:
+            time.sleep(pause)
+            while chunk:
+                chunk = chunk[os.write(fd, chunk):]
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+def read_to_end(fd, deadline):
+    """Returns all that comes from fd until its end; raises Failure at the deadline. A terminal
+    whose other side has closed reads as EIO, which counts as the end."""
+    output = b""
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Failure(f"output did not end within {TIMEOUT} s, after {len(output)} bytes")
+        try:
+            chunk = os.read(fd, 1 << 16)
+        except OSError as error:
+            if error.errno != errno.EIO:
+                raise
+            chunk = b""
+        if not chunk:
+            return output
+        output += chunk
+
+
+def wait_for(process, deadline):
+    """Returns the exit status of process; raises Failure when it runs past the deadline."""
+    try:
+        return process.wait(timeout=max(0.0, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        raise Failure(f"teldir did not end within {TIMEOUT} s") from None
+
+
+def run_on_pipes(command, chunks, nonblocking_input, nonblocking_output, late):
+    """Runs teldir on two pipes, its ends of them non-blocking as asked, with chunks typed
+    PAUSE apart, and its output read only from late seconds on. Returns (output, standard
+    error, exit status)."""
+    into, out_of = os.pipe(), os.pipe()
+    # O_NONBLOCK belongs to the open pipe end, which teldir inherits as it is.
+    os.set_blocking(into[0], not nonblocking_input)
+    os.set_blocking(out_of[1], not nonblocking_output)
+    deadline = time.monotonic() + TIMEOUT
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen(command, stdin=into[0], stdout=out_of[1], stderr=errors)
+        os.close(into[0])
+        os.close(out_of[1])
+        writer = threading.Thread(target=type_chunks, args=(into[1], chunks, PAUSE))
+        writer.start()
+        try:
+            time.sleep(late)
+            output = read_to_end(out_of[0], deadline)
+            status = wait_for(process, deadline)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.close(out_of[0])
+            writer.join()
+        errors.seek(0)
+        return output, errors.read(), status
+
+
+def run_on_terminal(command, chunks, nonblocking):
+    """Runs teldir with a pseudo-terminal as its standard input, output and error, the
+    terminal's side non-blocking if asked, and types chunks PAUSE apart: a chunk None is the
+    terminal's end-of-file key. Returns (output, b"", exit status), standard error being part
+    of the output."""
+    controller, terminal = pty.openpty()
+    modes = termios.tcgetattr(terminal)
+    modes[1] &= ~termios.OPOST  # line feeds stay line feeds
+    modes[3] &= ~(termios.ECHO | termios.ECHONL)  # what is typed is not shown as output
+    termios.tcsetattr(terminal, termios.TCSANOW, modes)
+    end_key = modes[6][termios.VEOF]
+    os.set_blocking(terminal, not nonblocking)
+    deadline = time.monotonic() + TIMEOUT
+    process = subprocess.Popen(command, stdin=terminal, stdout=terminal, stderr=terminal,
+                               start_new_session=True)
+    os.close(terminal)
+    try:
+        output = b""
+        due = [(end_key if chunk is None else chunk) for chunk in chunks]
+        next_at = time.monotonic() + PAUSE
+        while True:
+            now = time.monotonic()
+            if now >= deadline:
+                raise Failure(f"output did not end within {TIMEOUT} s, after {output!r}")
+            if due and now >= next_at:
+                try:
+                    os.write(controller, due.pop(0))
+                except OSError:
+                    due = []  # teldir has gone; the comparison shows what it left out
+                next_at = now + PAUSE
+            wait = max(0.0, (next_at if due else deadline) - now)
+            if select.select([controller], [], [], wait)[0]:
+                try:
+                    chunk = os.read(controller, 1 << 16)
+                except OSError as error:
+                    if error.errno != errno.EIO:
+                        raise
+                    chunk = b""
+                if not chunk:
+                    break
+                output += chunk
+        return output, b"", wait_for(process, deadline)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        os.close(controller)
+
+
+# Each case: what it is, the chunks typed, and the runner's arguments after them (which of
+# teldir's pipe ends are non-blocking and how late the reader is, or whether the terminal is).
+PIPE_CASES = [
+    ("non-blocking input, ended by choice 6", [b"1 5 Bob\n", b"4\n", b"6\n"], True, False, 0),
+    ("non-blocking input, ended by closing it in a dialogue", [b"1 5 Bob\n", b"4\n", b"1 7"],
+     True, False, 0),
+    ("non-blocking output, late reader", [ENTRIES + LISTINGS + b"6\n"], False, True, LATE),
+    ("both non-blocking, late reader", [ENTRIES, LISTINGS, b"5 t 1000398\n4\n"], True, True,
+     LATE),
+]
+TERMINAL_CASES = [
+    ("ended by choice 6", [b"1 5 Bob\n", b"1 0x1F Ann\n", b"4\n", b"5 n Bob\n", b"6\n"]),
+    ("ended by the end-of-file key", [b"1 5 Bob\n", b"4\n", b"5\n", b"t\n", None]),
+]
+
+
+def compare(case, run, reference):
+    """Returns what differs between the run on non-blocking descriptors and the reference."""
+    failures = []
+    output, errors, status = run
+    expected_output, expected_errors, expected_status = reference
+    if status != expected_status:
+        failures.append(f"{case}: exit status {status}, expected {expected_status}")
+    if errors != expected_errors:
+        failures.append(f"{case}: standard error {errors!r}, expected {expected_errors!r}")
+    difference = first_difference(expected_output, output, ("blocking", "non-blocking"))
+    if difference:
+        failures.append(f"{case}: the outputs {difference}")
+    return failures
+
+
+def run_case(command, mode, case, nonblocking):
+    """Runs one case of PIPE_CASES or TERMINAL_CASES, its descriptors non-blocking as the case
+    says when nonblocking is true, else all blocking."""
+    if mode == "pty":
+        _, chunks = case
+        return run_on_terminal(command, chunks, nonblocking)
+    _, chunks, into, out_of, late = case
+    return run_on_pipes(command, chunks, nonblocking and into, nonblocking and out_of, late)
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in ("pipe", "pty"):
+        print(__doc__)
+        return 2
+    mode, command = sys.argv[1], sys.argv[2:]
+    failures = []
+    for case in PIPE_CASES if mode == "pipe" else TERMINAL_CASES:
+        label = f"{mode}, {case[0]}"
+        try:
+            run = run_case(command, mode, case, True)
+            reference = run_case(command, mode, case, False)
+            failures += compare(label, run, reference)
+        except Failure as failure:
+            failures.append(f"{label}: {failure}")
+    return finish(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
