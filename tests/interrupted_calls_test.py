@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Makes one of teldir's reads or writes fail under strace, as a signal or a faulty device would.
+
+usage: interrupted_calls_test.py TRANSCRIPTS teldir...
+
+TRANSCRIPTS is the folder of the transcripts (NAME.in, NAME.out). Each case runs teldir on a
+transcript's input under `strace -e inject=...`, which makes one chosen call fail without
+being made:
+- a read of standard input or a write to standard output interrupted (EINTR) has done
+  nothing and must be made again, so teldir must write exactly the transcript's output,
+  nothing on standard error, and exit 0, whichever call it was: the first read, one in the
+  middle of the session, the one that meets the end of input, the first or a later write;
+- a write that returns 0 has taken nothing, and trying again could loop for ever, so it
+  counts as failed: "teldir: write error: Input/output error" and exit 1, with nothing more
+  written.
+
+Input comes from the transcript's file, which teldir reads in one go, or is typed ahead on a
+pseudo-terminal, which hands over one line per read, so that there are later reads to
+interrupt. Standard output is a file.
+
+strace counts the calls it injects into among all the reads, or all the writes, of the
+process: the dynamic loader's and a sanitizer's included. So a first run under strace finds
+which of those calls is the read or write of the case, and the trace of the injected run must
+show that call, and only it, made to fail.
+
+strace is a prerequisite: without it the check fails.
+"""
+import errno
+import os
+import pty
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+
+from checks import MENU, finish, first_difference
+
+TIMEOUT = 20
+EIO_LINE = f"teldir: write error: {os.strerror(errno.EIO)}\n".encode()
+TRANSCRIPT = object()  # the transcript's own output is expected
+
+# Each case: the transcript, where its input comes from ("file" or "terminal"), the call made
+# to fail (read of fd 0 or write to fd 1) and which one of them it is, counted from 1, how it
+# fails, and the output, standard error and exit status expected.
+CASES = [
+    ("insert_and_list", "file", "read", 1, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("end_of_input_at_menu", "file", "read", 2, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", "read", 1, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", "read", 2, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", "read", 3, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("end_of_input_at_menu", "terminal", "read", 2, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", "write", 1, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", "write", 2, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", "write", 3, "error=EINTR", TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", "write", 1, "retval=0", b"", EIO_LINE, 1),
+    ("insert_and_list", "file", "write", 2, "retval=0", MENU, EIO_LINE, 1),
+]
+
+STANDARD_FD = {"read": 0, "write": 1}
+CALL = re.compile(rb"^(?:\d+ +)?(read|write)\((\d+),")
+
+
+class Failure(Exception):
+    pass
+
+
+def typed_ahead(given):
+    """Returns a pseudo-terminal's side for teldir's standard input, with given already typed
+    on it, and its end-of-file key after, and the controlling side, which must stay open."""
+    controller, terminal = pty.openpty()
+    modes = termios.tcgetattr(terminal)
+    modes[3] &= ~(termios.ECHO | termios.ECHONL)  # nothing typed comes back to be read
+    termios.tcsetattr(terminal, termios.TCSANOW, modes)
+    os.write(controller, given + modes[6][termios.VEOF])
+    return terminal, controller
+
+
+def traced_run(command, given, source, folder, inject=None):
+    """Runs command under strace on the input given, from source; returns (output, standard
+    error, exit status, the calls traced as (name, fd, trace line))."""
+    trace_file = os.path.join(folder, "trace")
+    traced = ["strace", "-f", "-qq", "-o", trace_file, "-e", "trace=read,write"]
+    if inject:
+        traced += ["-e", f"inject={inject}"]
+    # LeakSanitizer cannot work under ptrace; a sanitized build's other tests look for leaks.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    controller = None
+    if source == "terminal":
+        stdin, controller = typed_ahead(given)
+    else:
+        path = os.path.join(folder, "input")
+        with open(path, "wb") as file:
+            file.write(given)
+        stdin = os.open(path, os.O_RDONLY)
+    try:
+        with open(os.path.join(folder, "output"), "w+b") as output:
+            try:
+                run = subprocess.run(traced + command, stdin=stdin, stdout=output,
+                                     stderr=subprocess.PIPE, env=env, timeout=TIMEOUT,
+                                     start_new_session=True)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"teldir did not end within {TIMEOUT} s") from None
+            output.seek(0)
+            written = output.read()
+    finally:
+        os.close(stdin)
+        if controller is not None:
+            os.close(controller)
+    calls = []
+    with open(trace_file, "rb") as trace:
+        for line in trace:
+            found = CALL.match(line)
+            if found:
+                calls.append((found.group(1).decode(), int(found.group(2)), line.rstrip()))
+    return written, run.stderr, run.returncode, calls
+
+
+def nth_call(calls, name, number):
+    """Returns where, counted from 1 among all the calls of that name, the number-th of them on
+    its standard stream comes, or None when there are fewer."""
+    among = [fd for call, fd, _ in calls if call == name]
+    on_stream = [place for place, fd in enumerate(among, 1) if fd == STANDARD_FD[name]]
+    return on_stream[number - 1] if number <= len(on_stream) else None
+
+
+def check_case(command, transcripts, case):
+    """Runs one case; returns what went wrong."""
+    name, source, call, number, how, output, errors, status = case
+    with open(os.path.join(transcripts, name + ".in"), "rb") as file:
+        given = file.read()
+    if output is TRANSCRIPT:
+        with open(os.path.join(transcripts, name + ".out"), "rb") as file:
+            output = file.read()
+    with tempfile.TemporaryDirectory() as folder:
+        *_, calls = traced_run(command, given, source, folder)
+        place = nth_call(calls, call, number)
+        if place is None:
+            return [f"teldir made fewer than {number} {call} calls on fd {STANDARD_FD[call]}"]
+        written, stderr, returncode, calls = traced_run(command, given, source, folder,
+                                                        f"{call}:{how}:when={place}")
+    failures = []
+    injected = [line for _, _, line in calls if line.endswith(b"(INJECTED)")]
+    meant = [line for line in injected if CALL.match(line).groups() ==
+             (call.encode(), str(STANDARD_FD[call]).encode())]
+    if len(injected) != 1 or len(meant) != 1:
+        failures.append(f"the calls made to fail were {injected!r}, expected one {call} on fd "
+                        f"{STANDARD_FD[call]}")
+    if returncode != status:
+        failures.append(f"exit status {returncode}, expected {status}")
+    if stderr != errors:
+        failures.append(f"standard error {stderr!r}, expected {errors!r}")
+    difference = first_difference(output, written, ("expected", "teldir"))
+    if difference:
+        failures.append(f"the outputs {difference}")
+    return failures
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    transcripts, command = sys.argv[1], sys.argv[2:]
+    if shutil.which("strace") is None:
+        return finish(["strace is not installed; it is needed to make calls fail"])
+    failures = []
+    for case in CASES:
+        name, source, call, number, how = case[:5]
+        label = f"{name}, input from a {source}, {call} {number} made to fail with {how}"
+        try:
+            failures += [f"{label}: {failure}" for failure in check_case(command, transcripts,
+                                                                         case)]
+        except Failure as failure:
+            failures.append(f"{label}: {failure}")
+    return finish(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
