@@ -7,15 +7,17 @@ MODE is where teldir's standard input and output go:
   pipe   two pipes;
   pty    a pseudo-terminal, with its echo and output processing turned off, so that what
          teldir writes arrives unchanged; it hands teldir one typed line at a time;
-  writes both of these, with teldir run under strace, to count its writes: on a terminal
-         each text goes out in a write of its own, on a pipe all that was written since the
-         last wait goes out in one.
+  writes both of these, with teldir run under strace, to see its writes and reads: before
+         each read of its input, on either, all the output due so far must have been
+         written; on a terminal, moreover, each text must be out before the next one is
+         written: the end of every text is the end of a write. A text may still take several
+         writes, as a long listing does.
 
 After each answer the driver waits, at most TIMEOUT seconds, for exactly the output that must
 come before teldir waits again, and fails if it does not come, or if more comes. So a prompt,
 message, listing or search result that teldir kept back while it waits fails the test.
 Sessions end either with choice 6 or with the end of input: the pipe closed, or the terminal's
-end-of-file key.
+end-of-file key. On a terminal, what is typed after that key must not be read.
 """
 import errno
 import os
@@ -28,18 +30,27 @@ import tempfile
 import termios
 import time
 
-TIMEOUT = 5
-END = object()  # the answer that ends the input
+from checks import (DIRECTORY_FULL, MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, SEARCH,
+                    WRONG_NUMBER, finish, first_difference)
 
-MENU = (b"insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
-        b" exit  from  program :6 \n")
-SEARCH = b"serach by name press n or serach by tel press t"
+TIMEOUT = 5
+
+
+class EndOfInput:
+    """The answer that ends the input: the pipe closed, or the terminal's end-of-file key, with
+    typed_after typed in the same write, right after the key."""
+
+    def __init__(self, typed_after=b""):
+        self.typed_after = typed_after
+
+
+END = EndOfInput()
 TOO_LONG = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"  # 30 bytes, one more than a name holds
 
 
 def listing(*entries):
-    """Returns the texts that list the given (number, name) entries: a short listing is laid
-    out whole before it is written, so it is one text."""
+    """Returns the texts that list the given (number, name) entries: a listing is one text,
+    though a long one may go out in several writes."""
     texts = []
     for tel, name in entries:
         texts += [b"\n teldnumber:", tel, b" name: ", name, b"\n ****************\n"]
@@ -76,14 +87,14 @@ EVERY_PROMPT = [
     (b"5551234\n", [MENU]),
     (b"4\n", listing((b"-32", b"Cy")) + [MENU]),
     (b"3\n", [b"input teldnumber for delete"]),
-    (b"9\n", [b"***wrong tel number***\n", MENU]),
+    (b"9\n", [WRONG_NUMBER, MENU]),
     (b"2\n", [b"input teldnumber for edit"]),
-    (b"9\n", [b"***wrong tel number***\n", MENU]),
-    (b"x\n", [b"***not a number***\n", MENU]),
-    (b"99999999999\n", [b"***number out of range***\n", MENU]),
+    (b"9\n", [WRONG_NUMBER, MENU]),
+    (b"x\n", [NOT_A_NUMBER, MENU]),
+    (b"99999999999\n", [OUT_OF_RANGE, MENU]),
     (b"1\n", [b"input telnum"]),
     (b"12\n", [b"input name"]),
-    (TOO_LONG + b"\n", [b"***name too long***\n", MENU]),
+    (TOO_LONG + b"\n", [NAME_TOO_LONG, MENU]),
     (b"4\n", listing((b"-32", b"Cy")) + [MENU]),
     (b"6\n", []),
 ]
@@ -95,21 +106,32 @@ END_IN_DIALOGUE = [
     (END, []),
 ]
 
-DIRECTORY_FULL = (
+FULL_DIRECTORY = (
     [(None, [MENU])] +
     [(b"1 %d E%d\n" % (n, n), [b"input telnum", b"input name", MENU]) for n in range(399)] +
     [
         (b"1\n", [b"input telnum"]),
         (b"7\n", [b"input name"]),
-        (b"Full\n", [b"***directory full***\n", MENU]),
+        (b"Full\n", [DIRECTORY_FULL, MENU]),
         (b"5 t 398\n", [SEARCH, b"input number ", b"\n name=", b"E398", MENU]),
+        # Far more than one batch of the listing.
+        (b"4\n", listing(*[(b"%d" % n, b"E%d" % n) for n in range(399)]) + [MENU]),
         (END, []),
     ])
 
 SESSIONS = {
     "every_prompt": EVERY_PROMPT,
     "end_in_dialogue": END_IN_DIALOGUE,
-    "directory_full": DIRECTORY_FULL,
+    "directory_full": FULL_DIRECTORY,
+}
+
+# What is typed after the end-of-file key is left unread: teldir has ended.
+TERMINAL_SESSIONS = {
+    "typed_after_end": [
+        (None, [MENU]),
+        (b"1 5 Bob\n", [b"input telnum", b"input name", MENU]),
+        (EndOfInput(b"4\n6\n"), []),
+    ],
 }
 
 
@@ -186,11 +208,13 @@ def run_session(command, on_terminal, session, env=None):
     open_fds = {typing, output}
     try:
         for number, (answer, texts) in enumerate(session):
-            step = f"step {number} (answer {answer!r})" if answer is not END else "end of input"
+            ending = isinstance(answer, EndOfInput)
+            step = f"step {number} (answer {answer!r})" if not ending else "end of input"
             try:
-                if answer is END and on_terminal:
-                    os.write(typing, termios.tcgetattr(typing)[6][termios.VEOF])
-                elif answer is END:
+                if ending and on_terminal:
+                    os.write(typing,
+                             termios.tcgetattr(typing)[6][termios.VEOF] + answer.typed_after)
+                elif ending:
                     os.close(typing)
                     open_fds.discard(typing)
                 elif answer is not None:
@@ -217,61 +241,112 @@ def run_session(command, on_terminal, session, env=None):
         process.stderr.close()
 
 
-WRITE = re.compile(rb'^(?:\d+ +)?write\(1, "((?:\\x[0-9a-f]{2})*)"(\.\.\.)?, \d+\) += (-?\d+)')
+# A read of standard input or a write to standard output, as strace -xx shows it: its bytes in
+# hex (or the buffer's address, when a read fails), then what it returned.
+CALL = re.compile(rb'^(?:\d+ +)?(read|write)\((\d+), '
+                  rb'(?:"((?:\\x[0-9a-f]{2})*)"(\.\.\.)?|0x[0-9a-f]+), \d+\) += (-?\d+)')
 
 
-def writes_to_output(trace_file):
-    """Returns the bytes of each write teldir made to standard output, from strace -xx."""
-    writes = []
+def standard_calls(trace_file):
+    """Returns teldir's reads of standard input and writes to standard output, in order, as
+    ("read", bytes read) and ("write", bytes written), from strace -xx."""
+    calls = []
     with open(trace_file, "rb") as trace:
         for line in trace:
-            found = WRITE.match(line)
-            if found is None:
-                if re.match(rb"^(?:\d+ +)?write\(1,", line):
-                    raise Failure(f"cannot read the trace line {line!r}")
+            if not re.match(rb"^(?:\d+ +)?(read\(0|write\(1),", line):
                 continue
-            data = bytes.fromhex(found.group(1).replace(b"\\x", b"").decode())
-            if found.group(2) or int(found.group(3)) != len(data):
-                raise Failure(f"a write was cut short or failed: {line!r}")
-            writes.append(data)
-    return writes
+            found = CALL.match(line)
+            if found is None:
+                raise Failure(f"cannot read the trace line {line!r}")
+            name, _, data, cut, result = found.groups()
+            if data is None or cut or int(result) < 0:
+                raise Failure(f"a call failed, or its bytes are not all in the trace: {line!r}")
+            data = bytes.fromhex(data.replace(b"\\x", b"").decode())
+            calls.append((name.decode(), data[:int(result)]))
+    return calls
+
+
+def check_calls(calls, session, on_terminal):
+    """Returns what in the calls breaks the rules of writing, for the session they ran: before
+    each read, all the output due so far has been written; on a terminal, the end of each text
+    is the end of a write."""
+    # The output due once the answers that add up to so many bytes have been read.
+    due_after = {0: b"".join(session[0][1])}
+    typed, due = 0, due_after[0]
+    for answer, texts in session[1:]:
+        if not isinstance(answer, EndOfInput):
+            typed += len(answer)
+        due += b"".join(texts)
+        due_after[typed] = due
+    written, read = b"", 0
+    for name, data in calls:
+        if name == "write":
+            written += data
+            continue
+        if read not in due_after:
+            return [f"a read after {read} bytes of input, inside an answer"]
+        if written != due_after[read]:
+            return [f"before the read after {read} bytes of input, {len(written)} bytes were "
+                    f"written, but {len(due_after[read])} were due: "
+                    f"{first_difference(due_after[read], written, ('due', 'written'))}"]
+        read += len(data)
+    if written != due:
+        return [f"the writes {first_difference(due, written, ('due', 'written'))}"]
+    if not on_terminal:
+        return []
+    write_ends = {stop for _, stop in writes_with_ends(calls)}
+    end = 0
+    for text in (text for _, texts in session for text in texts):
+        end += len(text)
+        if end not in write_ends:
+            together = next(data for data, stop in writes_with_ends(calls) if stop > end)
+            return [f"the text {shown(text)} was not all out before the next was written: it "
+                    f"went out with more, in the write {shown(together)}"]
+    return []
+
+
+def shown(data, edge=40):
+    """Returns data as Python shows bytes, its middle left out when it is long."""
+    if len(data) <= 2 * edge:
+        return repr(data)
+    return f"{data[:edge]!r} ... {data[-edge:]!r} ({len(data)} bytes)"
+
+
+def writes_with_ends(calls):
+    """Yields each write's bytes and where they end in the whole output."""
+    end = 0
+    for name, data in calls:
+        if name == "write":
+            end += len(data)
+            yield data, end
 
 
 def check_writes(command):
-    """Counts teldir's writes under strace, on a terminal and on a pipe."""
+    """Runs sessions under strace, on a terminal and on a pipe, and checks the rules of writing
+    on the reads and writes traced."""
     failures = []
     # LeakSanitizer cannot work under ptrace; a sanitized build's other tests look for leaks.
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     for on_terminal in (True, False):
-        where = "terminal" if on_terminal else "pipe"
-        with tempfile.TemporaryDirectory() as folder:
-            trace_file = os.path.join(folder, "trace")
-            traced = ["strace", "-qq", "-f", "-e", "trace=write", "-e", "signal=none", "-xx",
-                      "-s", "1000000", "-o", trace_file] + command
-            try:
-                run_session(traced, on_terminal, EVERY_PROMPT, env)
-                writes = writes_to_output(trace_file)
-            except Failure as failure:
-                failures.append(f"{where}, under strace: {failure}")
-                continue
-        if on_terminal:
-            # Each text goes out by itself, the moment it is written.
-            expected = [text for _, texts in EVERY_PROMPT for text in texts]
-        else:
-            # What was written while answers were at hand goes out in one write, when teldir
-            # must wait for the next answer.
-            expected = [b"".join(texts) for _, texts in EVERY_PROMPT if texts]
-        if writes != expected:
-            failures.append(f"{where}: {len(writes)} writes, expected {len(expected)}:")
-            for number in range(max(len(writes), len(expected))):
-                made = writes[number] if number < len(writes) else None
-                due = expected[number] if number < len(expected) else None
-                if made != due:
-                    failures.append(f"  write {number} was {made!r}, expected {due!r}")
-                    break
-        else:
-            print(f"{where}: {len(writes)} writes, as expected")
+        for name in ("every_prompt", "directory_full"):
+            where = f"{'terminal' if on_terminal else 'pipe'}, {name}"
+            session = SESSIONS[name]
+            with tempfile.TemporaryDirectory() as folder:
+                trace_file = os.path.join(folder, "trace")
+                traced = ["strace", "-qq", "-f", "-e", "trace=read,write", "-e", "signal=none",
+                          "-xx", "-s", "1000000", "-o", trace_file] + command
+                try:
+                    run_session(traced, on_terminal, session, env)
+                    calls = standard_calls(trace_file)
+                except Failure as failure:
+                    failures.append(f"{where}, under strace: {failure}")
+                    continue
+            found = check_calls(calls, session, on_terminal)
+            failures += [f"{where}: {failure}" for failure in found]
+            if not found:
+                counts = [sum(1 for call, _ in calls if call == kind) for kind in ("write", "read")]
+                print(f"{where}: {counts[0]} writes and {counts[1]} reads, as the rules allow")
     return failures
 
 
@@ -284,14 +359,13 @@ def main():
         failures = check_writes(command)
     else:
         failures = []
-        for name, session in SESSIONS.items():
+        sessions = dict(SESSIONS, **(TERMINAL_SESSIONS if mode == "pty" else {}))
+        for name, session in sessions.items():
             try:
                 run_session(command, mode == "pty", session)
             except Failure as failure:
                 failures.append(f"{name}: {failure}")
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    return finish(failures)
 
 
 if __name__ == "__main__":
