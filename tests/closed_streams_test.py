@@ -15,8 +15,9 @@ CASE is one of:
                            names the read error and exits 1;
   directory_input          standard input opened on a directory (< /), which cannot be read:
                            the menu, the read error, exit 1;
-  closed_input_and_output  both closed (<&- >&-): the write error is named first, then the
-                           read error, and teldir exits 1.
+  closed_input_and_output  both closed (<&- >&-): the menu's write, before the first read,
+                           fails, and after a failed write nothing more is read, so only the
+                           write error is named, and teldir exits 1.
 """
 import errno
 import os
@@ -54,7 +55,7 @@ REDIRECTED = {
                       for script in (b"", b"6\n", LONG_SCRIPT)],
     "closed_input": [("<&-", b"", MENU, READ_EBADF, 1)],
     "directory_input": [("< /", b"", MENU, error_line("read error", errno.EISDIR), 1)],
-    "closed_input_and_output": [("<&- >&-", b"", None, WRITE_EBADF + READ_EBADF, 1)],
+    "closed_input_and_output": [("<&- >&-", b"", None, WRITE_EBADF, 1)],
 }
 
 
