@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Makes one of teldir's reads or writes fail under strace, as a signal or a faulty device would.
+"""Makes one or two of teldir's reads or writes fail under strace, as a signal or a faulty device
+would.
 
 usage: interrupted_calls_test.py TRANSCRIPTS teldir...
 
@@ -12,7 +13,10 @@ being made:
   middle of the session, the one that meets the end of input, the first or a later write;
 - a write that returns 0 has taken nothing, and trying again could loop for ever, so it
   counts as failed: "teldir: write error: Input/output error" and exit 1, with nothing more
-  written.
+  written;
+- a read that fails for good (EIO) ends the session as the end of input does, with what was
+  read before it kept and the output flushed, then "teldir: read error: Input/output error"
+  and exit 1; when a later write fails as well, its error is named first.
 
 Input comes from the transcript's file, which teldir reads in one go, or is typed ahead on a
 pseudo-terminal, which hands over one line per read, so that there are later reads to
@@ -39,23 +43,32 @@ from checks import MENU, finish, first_difference
 
 TIMEOUT = 20
 EIO_LINE = f"teldir: write error: {os.strerror(errno.EIO)}\n".encode()
+READ_EIO_LINE = f"teldir: read error: {os.strerror(errno.EIO)}\n".encode()
+ENOSPC_LINE = f"teldir: write error: {os.strerror(errno.ENOSPC)}\n".encode()
 TRANSCRIPT = object()  # the transcript's own output is expected
 
-# Each case: the transcript, where its input comes from ("file" or "terminal"), the call made
-# to fail (read of fd 0 or write to fd 1) and which one of them it is, counted from 1, how it
-# fails, and the output, standard error and exit status expected.
+# Each case: the transcript, where its input comes from ("file" or "terminal"), the calls made
+# to fail, each as the call (read of fd 0 or write to fd 1), which one of them it is, counted
+# from 1, and how it fails; then the output, standard error and exit status expected.
 CASES = [
-    ("insert_and_list", "file", "read", 1, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("end_of_input_at_menu", "file", "read", 2, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", "read", 1, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", "read", 2, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", "read", 3, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("end_of_input_at_menu", "terminal", "read", 2, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("insert_and_list", "file", "write", 1, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("insert_and_list", "file", "write", 2, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", "write", 3, "error=EINTR", TRANSCRIPT, b"", 0),
-    ("insert_and_list", "file", "write", 1, "retval=0", b"", EIO_LINE, 1),
-    ("insert_and_list", "file", "write", 2, "retval=0", MENU, EIO_LINE, 1),
+    ("insert_and_list", "file", [("read", 1, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("end_of_input_at_menu", "file", [("read", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", [("read", 1, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", [("read", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", [("read", 3, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("end_of_input_at_menu", "terminal", [("read", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", [("write", 1, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", [("write", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "terminal", [("write", 3, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", [("write", 1, "retval=0")], b"", EIO_LINE, 1),
+    ("insert_and_list", "file", [("write", 2, "retval=0")], MENU, EIO_LINE, 1),
+    ("insert_and_list", "file", [("read", 1, "error=EIO")], MENU, READ_EIO_LINE, 1),
+    # The read that would have met the end fails instead: the session ends just as it would.
+    ("end_of_input_at_menu", "file", [("read", 2, "error=EIO")], TRANSCRIPT, READ_EIO_LINE, 1),
+    # The name runs to the end of what was read, so the read after it fails; the entry is
+    # still added, and the menu after it is the write that fails.
+    ("end_of_input_after_word", "file", [("read", 2, "error=EIO"), ("write", 3, "error=ENOSPC")],
+     MENU + b"input telnuminput name", ENOSPC_LINE + READ_EIO_LINE, 1),
 ]
 
 STANDARD_FD = {"read": 0, "write": 1}
@@ -77,13 +90,13 @@ def typed_ahead(given):
     return terminal, controller
 
 
-def traced_run(command, given, source, folder, inject=None):
+def traced_run(command, given, source, folder, injections=()):
     """Runs command under strace on the input given, from source; returns (output, standard
     error, exit status, the calls traced as (name, fd, trace line))."""
     trace_file = os.path.join(folder, "trace")
     traced = ["strace", "-f", "-qq", "-o", trace_file, "-e", "trace=read,write"]
-    if inject:
-        traced += ["-e", f"inject={inject}"]
+    for injection in injections:
+        traced += ["-e", f"inject={injection}"]
     # LeakSanitizer cannot work under ptrace; a sanitized build's other tests look for leaks.
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
@@ -128,7 +141,7 @@ def nth_call(calls, name, number):
 
 def check_case(command, transcripts, case):
     """Runs one case; returns what went wrong."""
-    name, source, call, number, how, output, errors, status = case
+    name, source, faults, output, errors, status = case
     with open(os.path.join(transcripts, name + ".in"), "rb") as file:
         given = file.read()
     if output is TRANSCRIPT:
@@ -136,18 +149,20 @@ def check_case(command, transcripts, case):
             output = file.read()
     with tempfile.TemporaryDirectory() as folder:
         *_, calls = traced_run(command, given, source, folder)
-        place = nth_call(calls, call, number)
-        if place is None:
-            return [f"teldir made fewer than {number} {call} calls on fd {STANDARD_FD[call]}"]
+        injections = []
+        for call, number, how in faults:
+            place = nth_call(calls, call, number)
+            if place is None:
+                return [f"teldir made fewer than {number} {call} calls on fd {STANDARD_FD[call]}"]
+            injections.append(f"{call}:{how}:when={place}")
         written, stderr, returncode, calls = traced_run(command, given, source, folder,
-                                                        f"{call}:{how}:when={place}")
+                                                        injections)
     failures = []
-    injected = [line for _, _, line in calls if line.endswith(b"(INJECTED)")]
-    meant = [line for line in injected if CALL.match(line).groups() ==
-             (call.encode(), str(STANDARD_FD[call]).encode())]
-    if len(injected) != 1 or len(meant) != 1:
-        failures.append(f"the calls made to fail were {injected!r}, expected one {call} on fd "
-                        f"{STANDARD_FD[call]}")
+    injected = [CALL.match(line).groups() for _, _, line in calls
+                if line.endswith(b"(INJECTED)")]
+    meant = [(call.encode(), str(STANDARD_FD[call]).encode()) for call, _, _ in faults]
+    if sorted(injected) != sorted(meant):
+        failures.append(f"the calls made to fail were {injected!r}, expected {meant!r}")
     if returncode != status:
         failures.append(f"exit status {returncode}, expected {status}")
     if stderr != errors:
@@ -167,8 +182,9 @@ def main():
         return finish(["strace is not installed; it is needed to make calls fail"])
     failures = []
     for case in CASES:
-        name, source, call, number, how = case[:5]
-        label = f"{name}, input from a {source}, {call} {number} made to fail with {how}"
+        name, source, faults = case[:3]
+        made_to_fail = " and ".join(f"{call} {number} with {how}" for call, number, how in faults)
+        label = f"{name}, input from a {source}, {made_to_fail} made to fail"
         try:
             failures += [f"{label}: {failure}" for failure in check_case(command, transcripts,
                                                                          case)]
