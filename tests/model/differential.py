@@ -6,7 +6,10 @@ decimal, octal and hex, with signs, 089-style, 0x with no hex digit, out of rang
 words that are not numbers, names of 1 to 40 bytes and near misses of names typed before,
 every kind of search choice, several answers typed ahead on one line, white space of every
 kind, endings cut off anywhere, even inside a token, now and then a token of some hundred
-kilobytes, and now and then a directory filled to its 399 entries.
+kilobytes, and now and then a directory filled to its 399 entries. Numbers of 20 to 70
+digits in every base, and numbers just past a multiple of 2^64, must read as out of range,
+not wrapped round; numbers ended now and then by a byte next to the digits and hex letters in
+ASCII (/ : ; < = > ? @ G [ ` g {, and the backslash) must stop before that byte.
 
 teldir, run once for each script under a timeout, must write the same bytes as the model,
 nothing on standard error, and end with the same exit status. On any difference the check
@@ -15,18 +18,28 @@ words, then single bytes), with the seed and the first difference between the tw
 and saves that script in differential_failure.in. The scripts must also reach, between them,
 every dialogue and every message, or the check fails as well.
 
+With --scripts DIR, every file in DIR (a fuzzing corpus, say) is run instead of random
+scripts, and the check fails, naming each file and where the outputs first differ, on any
+difference.
+
     differential.py [--seed N] [--count N] [--jobs N] -- TELDIR_COMMAND...
+    differential.py --scripts DIR [--jobs N] -- TELDIR_COMMAND...
 """
 import argparse
 import concurrent.futures
 import os
+import pathlib
 import random
 import re
 import subprocess
 import sys
 import time
 
-import teldir_model
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+
+import teldir_model  # noqa: E402  (found through the path above, as checks is)
+from checks import (DIRECTORY_FULL, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE,  # noqa: E402
+                    WRONG_NUMBER, finish, first_difference)
 
 RUN_TIMEOUT = 5  # seconds for one run of teldir; a script takes milliseconds
 SHRINK_RUNS = 4000  # the most teldir runs spent shrinking one failing script
@@ -38,6 +51,14 @@ INT32_MIN = teldir_model.INT32_MIN
 INT32_MAX = teldir_model.INT32_MAX
 BOUNDS = [0, 1, -1, INT32_MAX, INT32_MAX + 1, INT32_MIN, INT32_MIN - 1, 2**32, 2**32 + 1,
           2**32 + 6, -(2**32)]
+# A reader that keeps its value in 64 (or 128) bits and wraps would take these for small
+# numbers; spelled() adds the sign, so -(2^64 - 1) may wrap to 1 as well.
+WRAPS = [2**64, 2**64 - 1, 2**64 - 6, 2**64 + 1, 2**64 + 6, 2**64 + INT32_MAX, 2**64 - INT32_MAX,
+         2**63, 2**63 + 1, 2**63 - 1, 3 * 2**64 + 1, 2**65 + 5, 2**96 + 1, 2**128 + 1,
+         2**128 + 6, 2**200 + 2]
+# The bytes next to 0-9, A-F and a-f in ASCII, none of them a digit in any base.
+NEIGHBOURS = [b"/", b":", b";", b"<", b"=", b">", b"?", b"@", b"G", b"[", b"\\", b"`", b"g",
+              b"{"]
 ODD_WHITE = [b"\t", b"\r", b"\v", b"\f", b"\r\n", b"  ", b" \t ", b"\n\n", b"\f\v\r\n\t "]
 LETTERS = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 ODD_NAME_BYTES = (b"0123456789_-+.,;:!?*#@'\"/\\()[]{}<>=~|$%^&"
@@ -85,10 +106,29 @@ class ScriptMaker:
             return r.randint(INT32_MIN, INT32_MAX)
         return r.choice(BOUNDS)
 
+    def long_number(self):
+        """A number of 20 to 70 digits in any base, signed or not: random digits, or a
+        multiple of 2^64 plus a small or known number, perhaps behind leading zeros."""
+        r = self.rng
+        sign = r.choice([b"", b"", b"-", b"+"])
+        kind = r.randrange(3)
+        if kind == 0:
+            base, prefix = r.choice([(10, b""), (8, b"0"), (16, b"0x"), (16, b"0X")])
+            digits = {10: b"0123456789", 8: b"01234567", 16: b"0123456789abcdefABCDEF"}[base]
+            return sign + prefix + bytes([r.choice(digits[1:])]) + bytes(
+                r.choice(digits) for _ in range(r.randint(19, 69)))
+        if kind == 1:
+            near = r.choice([r.randint(0, 6)] + self.numbers[-3:])
+            return self.spelled(r.choice([1, -1]) * (r.choice(WRAPS) + near))
+        # Leading zeros make it long, but the value is small: it must still be read.
+        value = self.spelled(self.value()).lstrip(b"+-")
+        prefix = b"0x" if value[:2] in (b"0x", b"0X") else b""
+        return sign + prefix + b"0" * r.randint(20, 70) + value[len(prefix):]
+
     def odd_number(self):
         """A token that is not a plain number, or is one in a tricky form."""
         r = self.rng
-        kind = r.randrange(9)
+        kind = r.randrange(11)
         if kind == 0:
             return r.choice(NOT_NUMBERS)
         if kind == 1:  # 089 reads 0 and leaves 89
@@ -110,7 +150,12 @@ class ScriptMaker:
             return self.spelled(r.choice(BOUNDS))
         if kind == 7:  # leading zeros in every base
             return b"0" * r.randint(2, 20) + r.choice([b"7", b"17", b"0"])
-        return r.choice([b"-0", b"+0", b"0", b"00", b"-00", b"0x0", b"-0x0"])
+        if kind == 8:
+            return r.choice([b"-0", b"+0", b"0", b"00", b"-00", b"0x0", b"-0x0"])
+        if kind == 9:
+            return self.long_number()
+        # A byte next to the digits ends the number, and starts the next word.
+        return r.choice([self.spelled(self.value()), self.long_number()]) + r.choice(NEIGHBOURS)
 
     def huge(self, kind):
         """A token of some hundred kilobytes: a word, a run of digits or of white space."""
@@ -126,7 +171,7 @@ class ScriptMaker:
     def number(self):
         if self.rng.random() < 0.003:
             return self.huge(self.rng.choice(["digits", "word"]))
-        if self.rng.random() < 0.15:
+        if self.rng.random() < 0.18:  # each of the 11 kinds of odd_number once in 61 numbers
             return self.odd_number()
         return self.spelled(self.value())
 
@@ -310,16 +355,21 @@ def shortest_failing(command, script):
     return script
 
 
-def first_difference(a, b):
-    for offset, (x, y) in enumerate(zip(a, b)):
-        if x != y:
-            return offset
-    return min(len(a), len(b))
+def difference(got, expected):
+    """How what teldir did differs from what the model says, as lines to print."""
+    output, status, stderr = got
+    model_output, model_status, _ = expected
+    lines = [f"exit status: teldir {status!r}, model {model_status!r}"]
+    if stderr:
+        lines.append(f"teldir's standard error: {stderr!r}")
+    if output != model_output:
+        lines.append("outputs of the model and teldir "
+                     + first_difference(model_output, output, ("model", "teldir")))
+    return "\n".join(lines)
 
 
 def report(script, got, expected):
-    output, status, stderr = got
-    model_output, model_status, _ = expected
+    """Saves the failing script in FAILURE_FILE and prints it, with how teldir failed on it."""
     with open(FAILURE_FILE, "wb") as saved:
         saved.write(script)
     shown = script if len(script) <= SHOWN_BYTES else script[:SHOWN_BYTES // 2]
@@ -328,15 +378,7 @@ def report(script, got, expected):
     print(f"  {shown!r}")
     if shown != script:
         print(f"  ... and its last bytes: {script[-(SHOWN_BYTES // 2):]!r}")
-    print(f"exit status: teldir {status!r}, model {model_status!r}")
-    if stderr:
-        print(f"teldir's standard error: {stderr!r}")
-    if output != model_output:
-        at = first_difference(output, model_output)
-        print(f"outputs first differ at byte {at} (teldir {len(output)} bytes, "
-              f"model {len(model_output)} bytes):")
-        print(f"  teldir: {output[max(0, at - 60):at + 60]!r}")
-        print(f"  model:  {model_output[max(0, at - 60):at + 60]!r}")
+    print(difference(got, expected))
 
 
 # What the scripts must reach between them, so that a change to the script maker cannot
@@ -347,25 +389,88 @@ REACHED = {
     "a search that found a name": b"\n tel=",
     "a search that found a number": b"\n name=",
     "a search that found nothing": b"no find",
-    "a number that no entry has": teldir_model.WRONG_NUMBER,
-    "a word that is not a number": teldir_model.NOT_A_NUMBER,
-    "a number out of range": teldir_model.OUT_OF_RANGE,
-    "a name too long": teldir_model.NAME_TOO_LONG,
-    "a full directory": teldir_model.DIRECTORY_FULL,
+    "a number that no entry has": WRONG_NUMBER,
+    "a word that is not a number": NOT_A_NUMBER,
+    "a number out of range": OUT_OF_RANGE,
+    "a name too long": NAME_TOO_LONG,
+    "a full directory": DIRECTORY_FULL,
+}
+# And what they must type between them: numbers of 20 to 70 digits, numbers ended by a byte
+# next to the digits.
+TYPED = {
+    "a number of 20 to 70 digits": re.compile(
+        rb"(?:^|\s)[+-]?(?:0[xX])?[0-9a-fA-F]{20,70}(?:\s|$)"),
+    "a number ended by a neighbour of the digits": re.compile(
+        rb"(?:^|\s)[+-]?[0-9][0-9a-fA-FxX]*[/:;<=>?@G\[\\`g{]"),
 }
 
 
 def unreached(scripts, results):
     """What no script reached, with a tally of how often each thing was reached."""
-    tally = {what: 0 for what in REACHED}
+    tally = {what: 0 for what in list(REACHED) + list(TYPED)}
     huge = 0
     for script, (_, (model_output, _, _)) in zip(scripts, results):
         for what, text in REACHED.items():
             tally[what] += text in model_output
+        for what, pattern in TYPED.items():
+            tally[what] += pattern.search(script) is not None
         huge += len(script) > 65536
     print("scripts reaching: " + ", ".join(f"{what} {count}" for what, count in tally.items())
           + f"; scripts over 64 KiB {huge}")
     return [what for what, count in tally.items() if count == 0]
+
+
+def compare_file(command, path):
+    """The failure to print if teldir and the model differ on the bytes of this file, else
+    None; only that is kept, as a file's outputs may run to megabytes."""
+    got, expected = compare(command, path.read_bytes())
+    if got == expected:
+        return None
+    return f"{path}: teldir and the model differ\n" + difference(got, expected)
+
+
+def check_files(command, folder, jobs):
+    """Runs every file in the folder through teldir and the model; one failure for each file
+    on which they differ."""
+    paths = sorted(path for path in pathlib.Path(folder).iterdir() if path.is_file())
+    if not paths:
+        return [f"no files in {folder}"]
+    began = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        failures = [found for found in pool.map(lambda path: compare_file(command, path), paths)
+                    if found is not None]
+    print(f"{len(paths)} files of {folder} compared in {time.monotonic() - began:.1f} s: "
+          f"{len(failures)} differ")
+    return failures
+
+
+def check_random(command, seed, count, jobs):
+    """Compares count random scripts of this seed; the exit status of the check."""
+    rng = random.Random(seed)
+    scripts = [ScriptMaker(rng).script() for _ in range(count)]
+
+    began = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        results = list(pool.map(lambda script: compare(command, script), scripts))
+    failing = [index for index, (got, expected) in enumerate(results) if got != expected]
+    print(f"{count} scripts (seed {seed}) compared in "
+          f"{time.monotonic() - began:.1f} s: {len(failing)} differ")
+    missing = unreached(scripts, results)
+    if missing and count >= ENOUGH_SCRIPTS:
+        return finish([f"no script reached: {', '.join(missing)}"])
+    if not failing:
+        return 0
+
+    first = failing[0]
+    print(f"first failing script is number {first} of seed {seed}, "
+          f"{len(scripts[first])} bytes; shrinking it")
+    shortest = shortest_failing(command, scripts[first])
+    again = compare(command, shortest)
+    if again[0] == again[1]:  # teldir did not fail the same way twice
+        shortest, again = scripts[first], results[first]
+    report(shortest, *again)
+    return finish([f"to see it again: differential.py --seed {seed} --count {first + 1} -- "
+                   + " ".join(command)])
 
 
 def main():
@@ -374,38 +479,16 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="the random seed (default 1)")
     parser.add_argument("--count", type=int, default=3000,
                         help="how many scripts to compare (default 3000)")
+    parser.add_argument("--scripts", metavar="DIR",
+                        help="compare on every file in DIR instead of on random scripts")
     parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2),
                         help="teldir runs at once")
     parser.add_argument("command", nargs="+", help="how to run teldir")
     args = parser.parse_args()
 
-    rng = random.Random(args.seed)
-    scripts = [ScriptMaker(rng).script() for _ in range(args.count)]
-
-    began = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        results = list(pool.map(lambda script: compare(args.command, script), scripts))
-    failing = [index for index, (got, expected) in enumerate(results) if got != expected]
-    print(f"{args.count} scripts (seed {args.seed}) compared in "
-          f"{time.monotonic() - began:.1f} s: {len(failing)} differ")
-    missing = unreached(scripts, results)
-    if missing and args.count >= ENOUGH_SCRIPTS:
-        print(f"no script reached: {', '.join(missing)}")
-        return 1
-    if not failing:
-        return 0
-
-    first = failing[0]
-    print(f"first failing script is number {first} of seed {args.seed}, "
-          f"{len(scripts[first])} bytes; shrinking it")
-    shortest = shortest_failing(args.command, scripts[first])
-    difference = compare(args.command, shortest)
-    if difference[0] == difference[1]:  # teldir did not fail the same way twice
-        shortest, difference = scripts[first], results[first]
-    report(shortest, *difference)
-    print(f"to see it again: differential.py --seed {args.seed} --count {first + 1} -- "
-          + " ".join(args.command))
-    return 1
+    if args.scripts is not None:
+        return finish(check_files(args.command, args.scripts, args.jobs), limit=20)
+    return check_random(args.command, args.seed, args.count, args.jobs)
 
 
 if __name__ == "__main__":
