@@ -121,6 +121,43 @@ TEST(ReadNumber, ReadsByTheRules) {
   }
 }
 
+// A number in each base and form, what it reads as, the part of its text that stays unread, and
+// the bytes that end it besides those in NEIGHBOURS.
+struct number_form {
+  const char* text;
+  int32_t value;
+  const char* unread;
+  const char* also_ends;
+};
+
+const number_form NUMBER_FORMS[] = {
+    {"129", 129, "", "aA"},    {"-129", -129, "", "aA"},   {"0127", 87, "", "89aA"},
+    {"+0127", 87, "", "89aA"}, {"-0127", -87, "", "89aA"}, {"0x1Ff", 511, "", ""},
+    {"-0X1fF", -511, "", ""},  {"0", 0, "", "89aA"},       {"0x", 0, "x", ""},
+    {"-0X", 0, "X", ""},
+};
+
+// The bytes just outside the ranges of digits and hex letters, which end a number in any base.
+constexpr std::string_view NEIGHBOURS = "/:;<=>?@G[\\`g{";
+
+TEST(ReadNumber, LeavesTheByteThatEndsItUnread) {
+  for (const number_form& form : NUMBER_FORMS) {
+    for (const char stop : std::string(NEIGHBOURS) + form.also_ends) {
+      // A digit after the stop shows a reader that skipped the stop and went on.
+      const std::string input = std::string(form.text) + stop + "1";
+      const std::string rest = std::string(form.unread) + stop + "1";
+      for (const size_t chunk : CHUNKS) {
+        std::string output;
+        console_open_memory(input, &output, chunk);
+        int32_t value = 77;
+        EXPECT_EQ(read_number(&value), read_status::ok) << '"' << input << "\" chunk " << chunk;
+        EXPECT_EQ(value, form.value) << '"' << input << "\" chunk " << chunk;
+        EXPECT_EQ(rest_words(), rest) << '"' << input << "\" chunk " << chunk;
+      }
+    }
+  }
+}
+
 TEST(ReadNumber, StreamsAHugeRunOfDigits) {
   const std::string input = std::string(3 * INPUT_SIZE + 5, '9') + " 6";
   std::string output;
