@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
+
+#include "console/menu.h"
 
 namespace {
 
@@ -249,6 +252,7 @@ TEST(Console, EndsOnlyWhenAReadFindsNothing) {
   int32_t value = 0;
   EXPECT_EQ(read_number(&value), read_status::end);
   EXPECT_TRUE(console_ended());
+  EXPECT_EQ(console_read_error(), 0);
 }
 
 TEST(Console, FlushesOutputBeforeItReadsAndAtClose) {
@@ -315,6 +319,195 @@ TEST(Console, WritesWhatIsLaidOutAtOnceOnATerminal) {
   output_written(lay_out(output_room(2), "ok"));
   EXPECT_EQ(terminal_output, "ok");
   EXPECT_EQ(console_close(), 0);
+}
+
+// A port for the tests in which reading or writing goes wrong. Reads hand the input over at
+// most read_chunk bytes at a time; once it is used up, the next read fails with read_error, or
+// ends when that is 0, and any read after that ends. Writes take at most write_chunk bytes each,
+// and once write_budget bytes are taken they fail with write_error, or take nothing when that is 0.
+struct fake_port {
+  std::string_view input;
+  size_t read_chunk = INPUT_SIZE;
+  int read_error = 0;
+  size_t write_chunk = SIZE_MAX;
+  size_t write_budget = SIZE_MAX;
+  int write_error = 0;
+  bool terminal = false;
+
+  std::string output;
+  int reads = 0;
+  bool read_ended = false;
+  int reads_at_end = 0;       // reads made up to the one that ended or failed
+  std::string output_at_end;  // what had been written by then
+  bool write_failed = false;
+  int reads_at_write_failure = 0;
+  int writes_after_failure = 0;
+};
+
+fake_port fake;
+
+long fake_read(char* buffer, size_t size, int* error) {
+  ++fake.reads;
+  const size_t count = std::min({size, fake.read_chunk, fake.input.size()});
+  if (count > 0) {
+    std::copy_n(fake.input.data(), count, buffer);
+    fake.input.remove_prefix(count);
+    return static_cast<long>(count);
+  }
+  const bool first = !fake.read_ended;
+  if (first) {
+    fake.read_ended = true;
+    fake.reads_at_end = fake.reads;
+    fake.output_at_end = fake.output;
+  }
+  // A console that read on after a failure would find the end, not hang on the error.
+  if (!first || fake.read_error == 0) return 0;
+  *error = fake.read_error;
+  return -1;
+}
+
+long fake_write(const char* data, size_t size, int* error) {
+  if (fake.write_failed) ++fake.writes_after_failure;
+  const size_t count = std::min({size, fake.write_chunk, fake.write_budget});
+  if (count > 0) {
+    fake.output.append(data, count);
+    fake.write_budget -= count;
+    return static_cast<long>(count);
+  }
+  if (!fake.write_failed) {
+    fake.write_failed = true;
+    fake.reads_at_write_failure = fake.reads;
+  }
+  if (fake.write_error == 0) return 0;
+  *error = fake.write_error;
+  return -1;
+}
+
+// Points the console at a fake port set up as setup says.
+void open_fake(const fake_port& setup) {
+  fake = setup;
+  console_open({fake_read, fake_write, setup.terminal});
+}
+
+// Runs a whole session on input held in memory and returns its output.
+std::string memory_session(std::string_view input, size_t chunk = INPUT_SIZE) {
+  std::string output;
+  console_open_memory(input, &output, chunk);
+  main_menu();
+  EXPECT_EQ(console_close(), 0) << '"' << input << '"';
+  return output;
+}
+
+// A session that fills the directory with its widest entries, then lists, searches, edits and
+// deletes, and lists again.
+std::string busy_session() {
+  std::string input;
+  for (int i = 1; i <= 399; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(0, 29 - name.size(), 'w');
+    input.append("1 ").append(std::to_string(INT32_MIN + i - 1)).append(" ").append(name);
+    input.append("\n");
+  }
+  return input + "4\n5 n wwwwwwwwwwwwwwwwwwwwwwwwwww12\n5 t -2147483647\n2 -2147483646 Renamed\n" +
+         "3 -2147483645\n1 0x7fffffff Extra\n4\n6\n";
+}
+
+TEST(Port, WritesTakenInPiecesGiveTheSameOutput) {
+  const std::string input = busy_session();
+  const std::string whole = memory_session(input);
+  for (const bool terminal : {false, true}) {
+    for (const size_t write_chunk : {size_t{1}, size_t{3}, OUTPUT_SIZE - 1}) {
+      fake_port setup;
+      setup.input = input;
+      setup.write_chunk = write_chunk;
+      setup.terminal = terminal;
+      open_fake(setup);
+      main_menu();
+      EXPECT_EQ(console_close(), 0) << "terminal " << terminal << ", write_chunk " << write_chunk;
+      EXPECT_TRUE(fake.output == whole)
+          << "terminal " << terminal << ", write_chunk " << write_chunk << ": "
+          << fake.output.size() << " bytes written where " << whole.size()
+          << " were due, the first difference at byte "
+          << std::mismatch(fake.output.begin(), fake.output.end(), whole.begin(), whole.end())
+                     .first -
+                 fake.output.begin();
+    }
+  }
+}
+
+struct write_failure_case {
+  size_t budget;  // the bytes the port takes before its writes fail
+  int error;      // what they fail with; 0 where they take nothing
+  int reported;   // what console_close returns
+};
+
+const write_failure_case WRITE_FAILURE_CASES[] = {
+    {0, 0, EIO},       {1, 0, EIO},           {150, 0, EIO},        {4000, 0, EIO},
+    {0, EPIPE, EPIPE}, {150, ENOSPC, ENOSPC}, {4000, EPIPE, EPIPE},
+};
+
+TEST(Port, AFailedWriteEndsTheSessionAndNothingMoreIsReadOrWritten) {
+  std::string input;
+  for (int i = 0; i < 60; ++i) input += "0\n";
+  input += "1 5 Ann\n4\n5 n Ann\n6\n";
+  const std::string whole = memory_session(input);
+  for (const write_failure_case& c : WRITE_FAILURE_CASES) {
+    fake_port setup;
+    setup.input = input;
+    setup.read_chunk = 2;
+    setup.write_budget = c.budget;
+    setup.write_error = c.error;
+    open_fake(setup);
+    main_menu();
+    EXPECT_TRUE(console_ended()) << "budget " << c.budget << ", error " << c.error;
+    EXPECT_EQ(console_close(), c.reported) << "budget " << c.budget << ", error " << c.error;
+    EXPECT_EQ(fake.output, whole.substr(0, c.budget))
+        << "budget " << c.budget << ", error " << c.error;
+    EXPECT_TRUE(fake.write_failed) << "budget " << c.budget << ", error " << c.error;
+    EXPECT_EQ(fake.reads, fake.reads_at_write_failure)
+        << "budget " << c.budget << ", error " << c.error;
+    EXPECT_EQ(fake.writes_after_failure, 0) << "budget " << c.budget << ", error " << c.error;
+  }
+}
+
+struct read_failure_case {
+  const char* input;  // what is read before the read that fails
+  size_t chunk;
+  int error;
+};
+
+const read_failure_case READ_FAILURE_CASES[] = {
+    {"", INPUT_SIZE, EIO},  {"1 5 Ann\n4\n", 3, EIO}, {"1 5 Ann\n4\n", INPUT_SIZE, EISDIR},
+    {"1 5", 1, EBADF},      {"1 5 Ann\n5 n", 2, EIO}, {"0x1", 1, EIO},
+    {"1 -", 1, ECONNRESET}, {"4 ", INPUT_SIZE, EIO},
+};
+
+TEST(Port, AFailedReadEndsTheSessionAsTheEndOfInputDoes) {
+  for (const read_failure_case& c : READ_FAILURE_CASES) {
+    fake_port setup;
+    setup.input = c.input;
+    setup.read_chunk = c.chunk;
+    open_fake(setup);
+    main_menu();
+    EXPECT_EQ(console_read_error(), 0) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(console_close(), 0) << '"' << c.input << "\" chunk " << c.chunk;
+    const fake_port at_end = fake;
+    EXPECT_EQ(at_end.output, memory_session(c.input, c.chunk))
+        << '"' << c.input << "\" chunk " << c.chunk;
+
+    setup.read_error = c.error;
+    open_fake(setup);
+    main_menu();
+    EXPECT_TRUE(console_ended()) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(console_read_error(), c.error) << '"' << c.input << "\" chunk " << c.chunk;
+    // What was written before the failed read was out by then, and nothing was read after it.
+    EXPECT_EQ(fake.output_at_end, at_end.output_at_end) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(fake.reads, fake.reads_at_end) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(fake.reads, at_end.reads) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(console_close(), 0) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(console_read_error(), c.error) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(fake.output, at_end.output) << '"' << c.input << "\" chunk " << c.chunk;
+  }
 }
 
 }  // namespace
