@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/menu.h"
 
@@ -507,6 +508,61 @@ TEST(Port, AFailedReadEndsTheSessionAsTheEndOfInputDoes) {
     EXPECT_EQ(console_close(), 0) << '"' << c.input << "\" chunk " << c.chunk;
     EXPECT_EQ(console_read_error(), c.error) << '"' << c.input << "\" chunk " << c.chunk;
     EXPECT_EQ(fake.output, at_end.output) << '"' << c.input << "\" chunk " << c.chunk;
+  }
+}
+
+// One write of a text, or of bytes laid out in room asked for.
+struct terminal_write {
+  bool laid_out;
+  size_t size;
+};
+
+// Names the writes of a terminal case, as "text 1, room 65536".
+std::string describe(const std::vector<terminal_write>& writes) {
+  std::string text;
+  for (const terminal_write& w : writes) {
+    if (!text.empty()) text += ", ";
+    text += (w.laid_out ? "room " : "text ") + std::to_string(w.size);
+  }
+  return text;
+}
+
+TEST(Port, EveryWriteReachesATerminalAtOnce) {
+  const std::vector<terminal_write> cases[] = {
+      {{false, 1}},
+      {{false, 2}},
+      {{false, OUTPUT_SIZE - 1}},
+      {{false, OUTPUT_SIZE}},
+      {{false, OUTPUT_SIZE + 1}},
+      {{false, 2 * OUTPUT_SIZE + 1}},
+      {{true, 1}},
+      {{true, OUTPUT_SIZE - 1}},
+      {{true, OUTPUT_SIZE}},
+      {{false, 1}, {false, 1}, {false, 1}},
+      {{false, OUTPUT_SIZE - 1}, {false, 1}, {false, 2}},
+      {{false, 1}, {true, OUTPUT_SIZE}, {false, 1}},
+      {{true, 3}, {false, OUTPUT_SIZE - 3}, {true, 1}, {false, OUTPUT_SIZE}},
+  };
+  for (const std::vector<terminal_write>& writes : cases) {
+    fake_port setup;
+    setup.terminal = true;
+    open_fake(setup);
+    std::string written;
+    for (size_t i = 0; i < writes.size(); ++i) {
+      // Each write has bytes of its own, so that a write out of order shows too.
+      const std::string text(writes[i].size, static_cast<char>('a' + i));
+      if (writes[i].laid_out) {
+        output_written(lay_out(output_room(text.size()), text));
+      } else {
+        write_text(text);
+      }
+      written += text;
+      EXPECT_TRUE(fake.output == written)
+          << describe(writes) << ": after write " << i + 1 << ", " << fake.output.size()
+          << " bytes reached the terminal where " << written.size() << " were due";
+    }
+    EXPECT_EQ(console_close(), 0) << describe(writes);
+    EXPECT_TRUE(fake.output == written) << describe(writes);
   }
 }
 
