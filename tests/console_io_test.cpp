@@ -566,4 +566,104 @@ TEST(Port, EveryWriteReachesATerminalAtOnce) {
   }
 }
 
+// Ways a first session can be left without a close.
+struct left_session {
+  const char* how;
+  void (*leave)();
+};
+
+TEST(Console, OpensAgainWithNothingLeftOfTheSessionBefore) {
+  const left_session ways[] = {
+      {"with output buffered",
+       [] {
+         open_fake({});
+         write_text("first");
+       }},
+      {"with room given and nothing laid out",
+       [] {
+         open_fake({});
+         write_text("first");
+         output_room(5);
+       }},
+      {"with input unread",
+       [] {
+         fake_port setup;
+         setup.input = "1 2 3 unread";
+         open_fake(setup);
+         int32_t value = 0;
+         read_number(&value);
+       }},
+      {"after a failed write",
+       [] {
+         fake_port setup;
+         setup.input = "1 2";
+         setup.write_budget = 2;
+         setup.write_error = EPIPE;
+         open_fake(setup);
+         write_text("first");
+         int32_t value = 0;
+         read_number(&value);
+         write_text("more");
+       }},
+      {"after a write that took nothing",
+       [] {
+         fake_port setup;
+         setup.input = "1 2";
+         setup.write_budget = 0;
+         open_fake(setup);
+         write_text("first");
+         int32_t value = 0;
+         read_number(&value);
+       }},
+      {"after a failed read",
+       [] {
+         fake_port setup;
+         setup.input = "1";
+         setup.read_error = EIO;
+         open_fake(setup);
+         int32_t value = 0;
+         read_number(&value);
+         read_number(&value);
+         write_text("first");
+       }},
+      {"at the end of input",
+       [] {
+         fake_port setup;
+         setup.input = "7";
+         open_fake(setup);
+         int32_t value = 0;
+         read_number(&value);
+         read_number(&value);
+         write_text("first");
+       }},
+      {"on a terminal",
+       [] {
+         fake_port setup;
+         setup.terminal = true;
+         open_fake(setup);
+         write_text("first");
+       }},
+  };
+  for (const left_session& first : ways) {
+    first.leave();
+    const std::string first_output = fake.output;
+    std::string output;
+    console_open_memory("5 after", &output, 1);
+    EXPECT_FALSE(console_ended()) << first.how;
+    EXPECT_EQ(console_read_error(), 0) << first.how;
+    write_text("second ");
+    EXPECT_EQ(output, "") << first.how;  // not a terminal, so held until the read
+    int32_t value = 77;
+    EXPECT_EQ(read_number(&value), read_status::ok) << first.how;
+    EXPECT_EQ(value, 5) << first.how;
+    EXPECT_EQ(output, "second ") << first.how;
+    write_text("done");
+    EXPECT_EQ(rest_words(), "after") << first.how;
+    EXPECT_EQ(console_read_error(), 0) << first.how;
+    EXPECT_EQ(console_close(), 0) << first.how;
+    EXPECT_EQ(output, "second done") << first.how;
+    EXPECT_EQ(fake.output, first_output) << first.how << ": the first port was written again";
+  }
+}
+
 }  // namespace
