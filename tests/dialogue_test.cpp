@@ -1,6 +1,7 @@
 // The whole dialogue, driven in-process from bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "console/console_io.h"
+#include "console/dialogues.h"
 #include "console/menu.h"
+#include "directory/entry_table.h"
 
 namespace {
 
@@ -104,6 +107,50 @@ TEST(Dialogue, EachSessionStartsEmpty) {
   run_session("1 5 Ann\n6\n");
   EXPECT_EQ(entry_count, 1);
   EXPECT_EQ(run_session("4\n6\n"), std::string(MENU) + std::string(MENU));
+}
+
+// Where two texts first differ, or the length of the shorter when one begins the other.
+size_t first_difference(const std::string& a, const std::string& b) {
+  return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                             a.begin());
+}
+
+// The listing lays its entries out in batches straight into the output buffer, asking first
+// for room for a whole batch. Whatever the size of a batch, one of the fills below leaves it a
+// byte or a few short of the room it takes, or just enough.
+TEST(Dialogue, ListsWholeHoweverFullTheOutputIs) {
+  std::string listing;
+  for (int slot = 1; slot <= 399; ++slot) {
+    entry widest{INT32_MIN + slot - 1, {}};
+    std::string name = std::to_string(slot);
+    name.insert(0, 29 - name.size(), 'w');
+    std::copy(name.begin(), name.end(), widest.name);
+    store_entry(slot, widest);
+    listing.append("\n teldnumber:").append(std::to_string(widest.tel)).append(" name: ");
+    listing.append(name).append("\n ****************\n");
+  }
+  const size_t width = listing.size() / 399;
+  ASSERT_EQ(listing.size(), 399 * width);  // every entry takes as much room as the others
+
+  std::vector<size_t> fills;
+  for (size_t fill = OUTPUT_SIZE - 200; fill <= OUTPUT_SIZE; ++fill) fills.push_back(fill);
+  for (size_t entries = 1; entries <= 399; ++entries) {
+    for (size_t short_by = 0; short_by <= 3; ++short_by) {
+      fills.push_back(OUTPUT_SIZE - entries * width + short_by);
+    }
+  }
+  for (const size_t fill : fills) {
+    std::string output;
+    console_open_memory("", &output);
+    const std::string before(fill, '.');
+    write_text(before);
+    display_all(399);
+    EXPECT_EQ(console_close(), 0) << "fill " << fill;
+    const std::string expected = before + listing;
+    EXPECT_TRUE(output == expected)
+        << "fill " << fill << ": " << output.size() << " bytes where " << expected.size()
+        << " were due, the first difference at byte " << first_difference(output, expected);
+  }
 }
 
 }  // namespace
