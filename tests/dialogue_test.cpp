@@ -153,4 +153,23 @@ TEST(Dialogue, ListsWholeHoweverFullTheOutputIs) {
   }
 }
 
+// A script whose tokens each come to lie across the end of a full input buffer, for one of the
+// offsets below: a choice, a signed hex number, an octal one, a name, a search's letter.
+TEST(Dialogue, ReadsEachTokenAcrossTheEndOfAFullInputBuffer) {
+  const std::string script =
+      "1 -0x1F Bob\n1 +0123 wwwwwwwwwwwwwwwwwwwwwwwwwwwww\n5 n Bob\n5 t 0123\n2 -31 0x7fffffff "
+      "Ann\n4\n";
+  const std::string expected = run_session(script + "6\n");
+  for (size_t offset = INPUT_SIZE - script.size() - 2; offset <= INPUT_SIZE + 40; ++offset) {
+    // The blanks after the script leave more input than room for the refill that completes the
+    // token at the edge.
+    std::string input(offset, ' ');
+    input.append(script).append(INPUT_SIZE + 10, ' ').append("6\n");
+    for (const size_t chunk : {INPUT_SIZE, INPUT_SIZE - 1, INPUT_SIZE / 2}) {
+      const std::string output = run_session(input, chunk);
+      EXPECT_EQ(output, expected) << "offset " << offset << ", chunk " << chunk;
+    }
+  }
+}
+
 }  // namespace
