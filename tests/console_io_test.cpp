@@ -666,4 +666,36 @@ TEST(Console, OpensAgainWithNothingLeftOfTheSessionBefore) {
   }
 }
 
+#ifndef NDEBUG
+// Between output_room and output_written the bytes laid out are not yet counted, so a write, a
+// read (which flushes first), a close or a second room would send the buffer without them or
+// lay out over them. Builds with assertions stop there.
+TEST(ConsoleDeathTest, AllowsNothingBetweenRoomAndWritten) {
+  const struct {
+    const char* what;
+    void (*between)();
+  } cases[] = {
+      {"write_text", [] { write_text("x"); }},
+      {"read_number",
+       [] {
+         int32_t value = 0;
+         (void)read_number(&value);
+       }},
+      {"console_close", [] { (void)console_close(); }},
+      {"output_room", [] { (void)output_room(1); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          std::string output;
+          console_open_memory("5", &output);
+          (void)output_room(3);
+          c.between();
+        },
+        "room_given")
+        << c.what;
+  }
+}
+#endif
+
 }  // namespace

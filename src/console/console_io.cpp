@@ -188,7 +188,7 @@ void write_text(std::string_view text) {
 }
 
 char* output_room(size_t size) {
-  assert(size <= OUTPUT_SIZE);
+  assert(!room_given && size <= OUTPUT_SIZE);
   if (size > OUTPUT_SIZE - output_used) flush_output();
   room_given = true;
   return output_buffer + output_used;
