@@ -4,6 +4,7 @@ The texts are the model's own (tests/model/teldir_model.py), so that a script an
 cannot disagree on them. A script in tests/model imports this module by putting its parent
 folder on sys.path.
 """
+import errno
 import os
 import sys
 
@@ -20,7 +21,7 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 )
 
 __all__ = ["DIRECTORY_FULL", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER", "OUT_OF_RANGE", "SEARCH",
-           "WRONG_NUMBER", "first_difference", "finish"]
+           "WRONG_NUMBER", "first_difference", "finish", "read_output", "run_differences"]
 
 
 def first_difference(expected, actual, names=("expected", "actual"), context=60):
@@ -36,6 +37,32 @@ def first_difference(expected, actual, names=("expected", "actual"), context=60)
     for name, data in zip(names, (expected, actual)):
         lines.append(f"  {name + ':':<{width + 1}} {data[max(0, at - context):at + context]!r}")
     return "\n".join(lines)
+
+
+def run_differences(run, expected, names=("expected", "teldir")):
+    """What differs between two runs, each given as (output, standard error, exit status): one
+    line for each part that differs, worded with the names of the two; none when they agree."""
+    (output, errors, status), (expected_output, expected_errors, expected_status) = run, expected
+    found = []
+    if status != expected_status:
+        found.append(f"exit status {status}, expected {expected_status}")
+    if errors != expected_errors:
+        found.append(f"standard error {errors!r}, expected {expected_errors!r}")
+    difference = first_difference(expected_output, output, names)
+    if difference:
+        found.append(f"the outputs {difference}")
+    return found
+
+
+def read_output(fd):
+    """Returns the next bytes that fd has, b"" at its end. A terminal whose other side has
+    closed reads as EIO, which counts as the end."""
+    try:
+        return os.read(fd, 1 << 16)
+    except OSError as error:
+        if error.errno == errno.EIO:
+            return b""
+        raise
 
 
 def finish(failures, limit=None):

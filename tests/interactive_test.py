@@ -19,7 +19,6 @@ message, listing or search result that teldir kept back while it waits fails the
 Sessions end either with choice 6 or with the end of input: the pipe closed, or the terminal's
 end-of-file key. On a terminal, what is typed after that key must not be read.
 """
-import errno
 import os
 import pty
 import re
@@ -31,7 +30,7 @@ import termios
 import time
 
 from checks import (DIRECTORY_FULL, MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, SEARCH,
-                    WRONG_NUMBER, finish, first_difference)
+                    WRONG_NUMBER, finish, first_difference, read_output)
 
 TIMEOUT = 5
 
@@ -164,13 +163,7 @@ def read_some(fd, deadline):
     left = deadline - time.monotonic()
     if left <= 0 or not select.select([fd], [], [], left)[0]:
         return None
-    try:
-        return os.read(fd, 65536)
-    except OSError as error:
-        # A terminal whose other side has closed reads as EIO.
-        if error.errno == errno.EIO:
-            return b""
-        raise
+    return read_output(fd)
 
 
 def expect(fd, expected, step):

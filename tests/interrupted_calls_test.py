@@ -39,7 +39,7 @@ import sys
 import tempfile
 import termios
 
-from checks import MENU, finish, first_difference
+from checks import MENU, finish, run_differences
 
 TIMEOUT = 20
 EIO_LINE = f"teldir: write error: {os.strerror(errno.EIO)}\n".encode()
@@ -163,14 +163,7 @@ def check_case(command, transcripts, case):
     meant = [(call.encode(), str(STANDARD_FD[call]).encode()) for call, _, _ in faults]
     if sorted(injected) != sorted(meant):
         failures.append(f"the calls made to fail were {injected!r}, expected {meant!r}")
-    if returncode != status:
-        failures.append(f"exit status {returncode}, expected {status}")
-    if stderr != errors:
-        failures.append(f"standard error {stderr!r}, expected {errors!r}")
-    difference = first_difference(output, written, ("expected", "teldir"))
-    if difference:
-        failures.append(f"the outputs {difference}")
-    return failures
+    return failures + run_differences((written, stderr, returncode), (output, errors, status))
 
 
 def main():

@@ -21,7 +21,6 @@ What this catches: a "try again" taken for the end of input, which ends the sess
 with status 0, or for a failed write, which gives "teldir: write error: Resource temporarily
 unavailable" and status 1.
 """
-import errno
 import os
 import pty
 import select
@@ -32,7 +31,7 @@ import termios
 import threading
 import time
 
-from checks import finish, first_difference
+from checks import finish, read_output, run_differences
 
 # Every run must end within this many seconds; none has any need of more than a few.
 TIMEOUT = 15
@@ -63,19 +62,13 @@ def type_chunks(fd, chunks, pause):
 
 
 def read_to_end(fd, deadline):
-    """Returns all that comes from fd until its end; raises Failure at the deadline. A terminal
-    whose other side has closed reads as EIO, which counts as the end."""
+    """Returns all that comes from fd until its end; raises Failure at the deadline."""
     output = b""
     while True:
         left = deadline - time.monotonic()
         if left <= 0 or not select.select([fd], [], [], left)[0]:
             raise Failure(f"output did not end within {TIMEOUT} s, after {len(output)} bytes")
-        try:
-            chunk = os.read(fd, 1 << 16)
-        except OSError as error:
-            if error.errno != errno.EIO:
-                raise
-            chunk = b""
+        chunk = read_output(fd)
         if not chunk:
             return output
         output += chunk
@@ -150,12 +143,7 @@ def run_on_terminal(command, chunks, nonblocking):
                 next_at = now + PAUSE
             wait = max(0.0, (next_at if due else deadline) - now)
             if select.select([controller], [], [], wait)[0]:
-                try:
-                    chunk = os.read(controller, 1 << 16)
-                except OSError as error:
-                    if error.errno != errno.EIO:
-                        raise
-                    chunk = b""
+                chunk = read_output(controller)
                 if not chunk:
                     break
                 output += chunk
@@ -185,17 +173,8 @@ TERMINAL_CASES = [
 
 def compare(case, run, reference):
     """Returns what differs between the run on non-blocking descriptors and the reference."""
-    failures = []
-    output, errors, status = run
-    expected_output, expected_errors, expected_status = reference
-    if status != expected_status:
-        failures.append(f"{case}: exit status {status}, expected {expected_status}")
-    if errors != expected_errors:
-        failures.append(f"{case}: standard error {errors!r}, expected {expected_errors!r}")
-    difference = first_difference(expected_output, output, ("blocking", "non-blocking"))
-    if difference:
-        failures.append(f"{case}: the outputs {difference}")
-    return failures
+    return [f"{case}: {difference}"
+            for difference in run_differences(run, reference, ("blocking", "non-blocking"))]
 
 
 def run_case(command, mode, case, nonblocking):
