@@ -1,6 +1,18 @@
-# CPack: `cpack` in the build folder makes a Debian package and a .tar.gz of the installed
-# files. Their version and summary come from project().
-set(CPACK_GENERATOR "DEB;TGZ")
+# CPack: `cpack` in the build folder makes the packages of the build's target: a Debian package
+# and a .tar.gz on Linux, a .zip on Windows, a .tar.gz elsewhere. Their version and summary come
+# from project().
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR "DEB;TGZ")
+else()
+  set(CPACK_GENERATOR TGZ)
+endif()
+# The archives' names tell the processor, as teldir-VERSION-Linux-x86_64.tar.gz; a Windows
+# one's name already does, as teldir-VERSION-win64.zip.
+if(NOT WIN32)
+  set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+endif()
 set(CPACK_PACKAGE_NAME teldir)
 set(CPACK_PACKAGE_VENDOR "teldir maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
