@@ -32,8 +32,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Packages of the same sources are the same bytes. CPack stamps every file with the time that
+# SOURCE_DATE_EPOCH gives, which package_time.cmake sets, unless the caller has, to the time of
+# the last commit; the archives are then remade with their files in a fixed order.
+find_package(Git QUIET)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+set(CPACK_TELDIR_GIT "${GIT_EXECUTABLE}")
+set(CPACK_TELDIR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+
 # What Debian asks beyond the installed files is added to the .deb's staged files by a script.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_extras.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sorted_archive.cmake)
 set(CPACK_TELDIR_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(CPACK_TELDIR_STRIP "${CMAKE_STRIP}")
 
