@@ -1,6 +1,18 @@
-# CPack: `cpack` in the build folder makes a Debian package and a .tar.gz of the installed
-# files. Their version and summary come from project().
-set(CPACK_GENERATOR "DEB;TGZ")
+# CPack: `cpack` in the build folder makes the packages of the build's target: a Debian package
+# and a .tar.gz on Linux, a .zip on Windows, a .tar.gz elsewhere. Their version and summary come
+# from project().
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR "DEB;TGZ")
+else()
+  set(CPACK_GENERATOR TGZ)
+endif()
+# The archives' names tell the processor, as teldir-VERSION-Linux-x86_64.tar.gz; a Windows
+# one's name already does, as teldir-VERSION-win64.zip.
+if(NOT WIN32)
+  set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+endif()
 set(CPACK_PACKAGE_NAME teldir)
 set(CPACK_PACKAGE_VENDOR "teldir maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -20,8 +32,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Packages of the same sources are the same bytes. CPack stamps every file with the time that
+# SOURCE_DATE_EPOCH gives, which package_time.cmake sets, unless the caller has, to the time of
+# the last commit; the archives are then remade with their files in a fixed order.
+find_package(Git QUIET)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+set(CPACK_TELDIR_GIT "${GIT_EXECUTABLE}")
+set(CPACK_TELDIR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+
 # What Debian asks beyond the installed files is added to the .deb's staged files by a script.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_extras.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sorted_archive.cmake)
 set(CPACK_TELDIR_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(CPACK_TELDIR_STRIP "${CMAKE_STRIP}")
 
