@@ -1,7 +1,8 @@
 // Runs whole sessions on arbitrary bytes and checks what must hold for every input: the session
 // ends, the count stays in the table, every byte written is the program's own text, a number, or
 // a name taken from the input, how the input and output are split never changes what is
-// written, and the table's scans and listing texts agree with the entries themselves.
+// written, and on the table the session leaves, the scans, the listing's texts, the listing and
+// the searches agree with the entries themselves.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "console/console_io.h"
+#include "console/dialogues.h"
 #include "console/menu.h"
 #include "directory/entry_table.h"
 
@@ -77,14 +79,29 @@ const piece PIECES[] = {
   std::abort();
 }
 
-// Tells whether text starts with prefix. The checks compare bytes in loops of their own, since
-// each call of memcmp is traced by the fuzzer.
-UNSTEERED bool starts_with(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (text[i] != prefix[i]) return false;
+// Tells whether the size bytes from a and from b agree. The checks compare bytes in this loop
+// rather than with memcmp, each call of which the fuzzer traces, and AddressSanitizer does not
+// check it byte by byte: the callers pass only bytes of strings they hold.
+__attribute__((no_sanitize("coverage", "address"))) bool agree(const char* a, const char* b,
+                                                               size_t size) {
+  size_t i = 0;
+  // Eight bytes at a time, as loads of a fixed size, then one by one.
+  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+    uint64_t a_word = 0;
+    uint64_t b_word = 0;
+    std::memcpy(&a_word, a + i, sizeof a_word);
+    std::memcpy(&b_word, b + i, sizeof b_word);
+    if (a_word != b_word) return false;
+  }
+  for (; i < size; ++i) {
+    if (a[i] != b[i]) return false;
   }
   return true;
+}
+
+// Tells whether text starts with prefix.
+UNSTEERED bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && agree(text.data(), prefix.data(), prefix.size());
 }
 
 // std::min, when not inlined, is traced.
@@ -440,9 +457,10 @@ UNSTEERED void check_text(int slot, int count) {
 }
 
 // Checks the names of a name's near misses that share the key the name scan compares first,
-// the first four bytes: one byte shorter, its last byte changed, one byte longer.
-UNSTEERED void check_near_misses(std::string_view name, int count) {
-  if (name.size() < 4) return;
+// the first four bytes: one byte shorter, its last byte changed, one byte longer. Returns false
+// when the name is too short to have them.
+UNSTEERED bool check_near_misses(std::string_view name, int count) {
+  if (name.size() < 4) return false;
   char miss[NAME_SIZE];
   std::copy(name.begin(), name.end(), miss);
   if (name.size() > 4) {
@@ -455,11 +473,121 @@ UNSTEERED void check_near_misses(std::string_view name, int count) {
     miss[name.size()] = 'x';
     check_name({miss, name.size() + 1}, count);
   }
+  return true;
+}
+
+// What the dialogues write on the table a session left, and what they must write.
+std::string dialogue_output;
+std::string due_output;
+
+// Runs dialogue on the count held with typed as its input; returns what it wrote.
+UNSTEERED const std::string& run_dialogue(void (*dialogue)(int), std::string_view typed,
+                                          int count) {
+  dialogue_output.clear();
+  console_open_memory(typed, &dialogue_output);
+  dialogue(count);
+  (void)console_close();
+  return dialogue_output;
+}
+
+[[noreturn]] void fail_dialogue(const std::string& what, int count) {
+  size_t at = 0;
+  while (at < dialogue_output.size() && at < due_output.size() &&
+         dialogue_output[at] == due_output[at]) {
+    ++at;
+  }
+  fail_table(what + " wrote \"" + shown(part(dialogue_output, at, 60)) + "\" at byte " +
+                 std::to_string(at) + ", where it must write \"" + shown(part(due_output, at, 60)) +
+                 "\"",
+             count);
+}
+
+UNSTEERED std::string_view number_of(int slot) {
+  const entry_text& text = text_of(slot);
+  return {text.number, text.number_size};
+}
+
+// Checks that the listing writes every slot held once, in order, from the entries themselves.
+UNSTEERED void check_listing(int count) {
+  due_output.clear();
+  char digits[WIDEST_NUMBER];
+  for (int slot = 1; slot <= count; ++slot) {
+    due_output += "\n teldnumber:";
+    due_output.append(digits,
+                      std::to_chars(digits, digits + WIDEST_NUMBER, entry_table[slot].tel).ptr);
+    due_output += " name: ";
+    due_output += name_of(slot);
+    due_output += "\n ****************\n";
+  }
+  if (!same(run_dialogue(display_all, "", count), due_output)) {
+    fail_dialogue("display_all(" + std::to_string(count) + ")", count);
+  }
+}
+
+constexpr std::string_view SEARCH_PROMPT = "serach by name press n or serach by tel press t";
+
+// Checks that a search by name writes the number of every slot that has it, in order.
+UNSTEERED void check_search_name(std::string_view name, int count) {
+  due_output.assign(SEARCH_PROMPT);
+  due_output += "input name ";
+  int held = by_name.first[name_place(name)];
+  if (held == 0) due_output += "\n no find";
+  for (; held > 0; held = by_name.next[held]) {
+    due_output += "\n tel=";
+    due_output += number_of(held);
+  }
+  // An empty name is typed as a zero byte.
+  std::string typed = "n ";
+  typed += name.empty() ? std::string_view("\0", 1) : name;
+  if (!same(run_dialogue(search_entries, typed, count), due_output)) {
+    fail_dialogue("search_entries(" + std::to_string(count) + ") on \"" + shown(typed) + "\"",
+                  count);
+  }
+}
+
+// Checks that a search by number writes the name of every slot that has it, in order.
+UNSTEERED void check_search_tel(int32_t tel, int count) {
+  due_output.assign(SEARCH_PROMPT);
+  due_output += "input number ";
+  int held = by_tel.first[tel_place(tel)];
+  if (held == 0) due_output += "no find";
+  for (; held > 0; held = by_tel.next[held]) {
+    due_output += "\n name=";
+    due_output += name_of(held);
+  }
+  const std::string typed = "t " + std::to_string(tel);
+  if (!same(run_dialogue(search_entries, typed, count), due_output)) {
+    fail_dialogue("search_entries(" + std::to_string(count) + ") on \"" + typed + "\"", count);
+  }
+}
+
+// Checks the listing, and the searches for the numbers and names held by more than one slot,
+// for those of the last slot, and for near misses of them, found nowhere.
+UNSTEERED void check_dialogues(int count) {
+  check_listing(count);
+  for (int slot = 1; slot <= count; ++slot) {
+    const int32_t tel = entry_table[slot].tel;
+    const std::string_view name = name_of(slot);
+    const bool last = slot == count;
+    if (last || (by_tel.first[tel_place(tel)] == slot && by_tel.next[slot] != -1)) {
+      check_search_tel(tel, count);
+    }
+    if (last || (by_name.first[name_place(name)] == slot && by_name.next[slot] != -1)) {
+      check_search_name(name, count);
+    }
+    if (last) {
+      check_search_tel(tel ^ 1, count);
+      std::string miss(name);
+      miss += 'x';
+      if (miss.size() < static_cast<size_t>(NAME_SIZE)) check_search_name(miss, count);
+    }
+  }
 }
 
 // Checks the listing's texts of the slots held, and that the scans by number and by name find
-// what the entries themselves hold: for every number and name held, for near misses of each
-// name, and for the stale entries of the slots just above the count, which are never found.
+// what the entries themselves hold: for every number and name held, for near misses of the
+// first few names, and for the stale entries of the slots just above the count, which are never
+// found. Then checks the listing and the searches.
 UNSTEERED void check_table(int count) {
   std::fill(std::begin(by_tel.first), std::end(by_tel.first), 0);
   std::fill(std::begin(by_name.first), std::end(by_name.first), 0);
@@ -468,6 +596,10 @@ UNSTEERED void check_table(int count) {
     add_slot(&by_tel, tel_place(entry_table[slot].tel), slot);
     add_slot(&by_name, name_place(name_of(slot)), slot);
   }
+  // Where many names share their first four bytes, each name scan compares most names in
+  // full, so near misses of every name would cost more than the session.
+  constexpr int NEAR_MISSED = 16;
+  int near_missed = 0;
   for (int slot = 1; slot <= count; ++slot) {
     // Each number and each name once, at the first slot that holds it.
     if (by_tel.first[tel_place(entry_table[slot].tel)] == slot) {
@@ -476,13 +608,14 @@ UNSTEERED void check_table(int count) {
     const std::string_view name = name_of(slot);
     if (by_name.first[name_place(name)] == slot) {
       check_name(name, count);
-      check_near_misses(name, count);
+      if (near_missed < NEAR_MISSED && check_near_misses(name, count)) ++near_missed;
     }
   }
   for (int slot = count + 1; slot < std::min(count + 17, TABLE_SLOTS); ++slot) {
     check_tel(entry_table[slot].tel, count);
     check_name(name_of(slot), count);
   }
+  check_dialogues(count);
 }
 
 // How a session's port hands over input and takes output.
@@ -493,8 +626,8 @@ struct port_plan {
   bool refuse_as_zero;
 };
 
-// Runs a session on input through the port planned, checks how it ended and, when asked to or
-// when it was cut, the table it left, and tells whether its output, left in *output, was cut.
+// Runs a session on input through the port planned, checks how it ended and, when asked to,
+// the table it left, and tells whether its output, left in *output, was cut.
 UNSTEERED bool run(std::string_view input, const port_plan& plan, std::string* output,
                    bool check_entries) {
   output->clear();
@@ -521,9 +654,7 @@ UNSTEERED bool run(std::string_view input, const port_plan& plan, std::string* o
   if (entry_count < 0 || entry_count >= TABLE_SLOTS) {
     fail("the count left the table", *output, output->size());
   }
-  // A session that was not cut leaves the table the whole one left; a cut one stops reading
-  // where the cut falls, which depends on how its port splits the output.
-  if (check_entries || port.cut) check_table(entry_count);
+  if (check_entries) check_table(entry_count);
   return port.cut;
 }
 
@@ -542,6 +673,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // of input and a refused write are told must never change what is written, nor where the cap
   // cuts it.
   const port_plan split = {1 + size % 5, size % 2 == 1, size % 3 == 1, size % 4 >= 2};
+  // A split session leaves the table as the whole one did, unless cut, and then it stopped at
+  // a table the whole session passed through.
   if (run(input, split, &split_output, false) != cut || split_output != whole_output) {
     fail("the split session wrote otherwise", split_output, 0);
   }
