@@ -32,10 +32,12 @@ constexpr std::string_view MENU =
     " exit  from  program :6 \n";
 
 // The most output one session may write; a longer session is cut there, as a full disk cuts
-// it. A few hundred bytes of input can ask for listing after listing of a full table, megabytes
-// that cost far more to check than the dialogue costs to run. 256 KiB still holds filling the
-// whole table (about 45 KB of prompts) and half a dozen listings of it, each of 32 KB at most.
-constexpr size_t OUTPUT_CAP = size_t{256} * 1024;
+// it. A few kilobytes of input can fill the table and ask for listing after listing of it,
+// megabytes that cost far more to check than the dialogue costs to run. 128 KiB is twice the
+// console's output buffer, so that a cut session has flushed a full buffer and gone on writing,
+// and room to fill the table (about 45 KB of prompts) and list it twice (32 KB at most each).
+// Caps from 64 KiB to 1 MiB reach the same coverage; the smaller the cap, the faster.
+constexpr size_t OUTPUT_CAP = size_t{128} * 1024;
 
 // What may follow each fixed text: nothing in particular, a number, or a name.
 enum class then { text, number, name };
@@ -85,7 +87,7 @@ const piece PIECES[] = {
 __attribute__((no_sanitize("coverage", "address"))) bool agree(const char* a, const char* b,
                                                                size_t size) {
   size_t i = 0;
-  // Eight bytes at a time, as loads of a fixed size, then one by one.
+  // A copy of a fixed size compiles to one load, so that eight bytes take one compare.
   for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
     uint64_t a_word = 0;
     uint64_t b_word = 0;
@@ -113,6 +115,7 @@ UNSTEERED std::string_view part(std::string_view text, size_t at, size_t size = 
   return {text.data() + at, least(size, text.size() - at)};
 }
 
+// Tells whether a and b hold the same bytes.
 UNSTEERED bool same(std::string_view a, std::string_view b) {
   return a.size() == b.size() && starts_with(a, b);
 }
@@ -213,6 +216,7 @@ struct typed_name {
 };
 std::vector<typed_name> typed_names;
 
+// Tells whether name, whose hash is hash, is one of the typed names of input.
 UNSTEERED bool is_typed(std::string_view input, std::string_view name, uint32_t hash) {
   const size_t mask = typed_names.size() - 1;
   for (size_t place = hash & mask; typed_names[place].size >= 0; place = (place + 1) & mask) {
@@ -222,6 +226,7 @@ UNSTEERED bool is_typed(std::string_view input, std::string_view name, uint32_t 
   return false;
 }
 
+// Finds the typed names of input, each from the one that starts a byte later.
 UNSTEERED void find_typed_names(std::string_view input) {
   size_t places = 64;
   while (places < 2 * input.size()) places *= 2;
@@ -338,6 +343,7 @@ UNSTEERED std::string_view name_of(int slot) {
   return {name, length};
 }
 
+// Reports what went wrong with the table and shows it, then aborts.
 [[noreturn]] void fail_table(const std::string& what, int count) {
   (void)std::fprintf(stderr, "%s\nthe table, %d entries and the slots just above:\n", what.c_str(),
                      count);
@@ -386,6 +392,7 @@ UNSTEERED size_t name_place(std::string_view name) {
   }
 }
 
+// Adds slot, the highest yet, to the slots of place in index.
 UNSTEERED void add_slot(slot_index* index, size_t place, int slot) {
   index->next[slot] = -1;
   if (index->first[place] == 0) {
@@ -490,6 +497,7 @@ UNSTEERED const std::string& run_dialogue(void (*dialogue)(int), std::string_vie
   return dialogue_output;
 }
 
+// Reports where a dialogue's output first differs from what it must write, then aborts.
 [[noreturn]] void fail_dialogue(const std::string& what, int count) {
   size_t at = 0;
   while (at < dialogue_output.size() && at < due_output.size() &&
@@ -502,6 +510,7 @@ UNSTEERED const std::string& run_dialogue(void (*dialogue)(int), std::string_vie
              count);
 }
 
+// The number of slot as the listing's text holds it.
 UNSTEERED std::string_view number_of(int slot) {
   const entry_text& text = text_of(slot);
   return {text.number, text.number_size};
