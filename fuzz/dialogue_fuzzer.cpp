@@ -2,7 +2,7 @@
 // ends, the count stays in the table, every byte written is the program's own text, a number, or
 // a name taken from the input, how the input and output are split never changes what is
 // written, and on the table the session leaves, the scans, the listing's texts, the listing and
-// the searches agree with the entries themselves.
+// the searches agree with the entries themselves, and an edit is all or nothing.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -335,13 +335,15 @@ std::string shown(std::string_view bytes) {
   return text;
 }
 
-// The name in slot, up to its terminating zero.
-UNSTEERED std::string_view name_of(int slot) {
-  const char* name = entry_table[slot].name;
+// The name of e, up to its terminating zero.
+UNSTEERED std::string_view name_in(const entry& e) {
   size_t length = 0;
-  while (length < static_cast<size_t>(NAME_SIZE) && name[length] != '\0') ++length;
-  return {name, length};
+  while (length < static_cast<size_t>(NAME_SIZE) && e.name[length] != '\0') ++length;
+  return {e.name, length};
 }
+
+// The name in slot, up to its terminating zero.
+UNSTEERED std::string_view name_of(int slot) { return name_in(entry_table[slot]); }
 
 // Reports what went wrong with the table and shows it, then aborts.
 [[noreturn]] void fail_table(const std::string& what, int count) {
@@ -487,12 +489,13 @@ UNSTEERED bool check_near_misses(std::string_view name, int count) {
 std::string dialogue_output;
 std::string due_output;
 
-// Runs dialogue on the count held with typed as its input; returns what it wrote.
+// Runs dialogue on argument, the count held or a slot, with typed as its input; returns what it
+// wrote.
 UNSTEERED const std::string& run_dialogue(void (*dialogue)(int), std::string_view typed,
-                                          int count) {
+                                          int argument) {
   dialogue_output.clear();
   console_open_memory(typed, &dialogue_output);
-  dialogue(count);
+  dialogue(argument);
   (void)console_close();
   return dialogue_output;
 }
@@ -593,18 +596,76 @@ UNSTEERED void check_dialogues(int count) {
   }
 }
 
-// Checks the listing's texts of the slots held, and that the scans by number and by name find
-// what the entries themselves hold: for every number and name held, for near misses of the
-// first few names, and for the stale entries of the slots just above the count, which are never
-// found. Then checks the listing and the searches.
-UNSTEERED void check_table(int count) {
+// Indexes the slots held by number and by name.
+UNSTEERED void index_entries(int count) {
   std::fill(std::begin(by_tel.first), std::end(by_tel.first), 0);
   std::fill(std::begin(by_name.first), std::end(by_name.first), 0);
   for (int slot = 1; slot <= count; ++slot) {
-    check_text(slot, count);
     add_slot(&by_tel, tel_place(entry_table[slot].tel), slot);
     add_slot(&by_name, name_place(name_of(slot)), slot);
   }
+}
+
+// The entries as they were before an edit.
+entry kept_entries[TABLE_SLOTS];
+
+// Checks that the entries are as kept but for slot, which holds tel and name.
+UNSTEERED void check_edited(const std::string& what, int count, int slot, int32_t tel,
+                            std::string_view name) {
+  for (int other = 1; other <= count; ++other) {
+    const entry& now = entry_table[other];
+    const entry& was = kept_entries[other];
+    const bool right = other == slot ? now.tel == tel && same(name_of(other), name)
+                                     : now.tel == was.tel && agree(now.name, was.name, NAME_SIZE);
+    if (!right) {
+      fail_table(what + " left slot " + std::to_string(other) + " holding " +
+                     std::to_string(now.tel) + " \"" + shown(name_of(other)) + "\"",
+                 count);
+    }
+  }
+}
+
+// Checks that an edit refused at either answer changes nothing, and that one taken changes the
+// slot edited in full and nothing else, the scans and the listing's texts along with it.
+UNSTEERED void check_edits(int count) {
+  if (count == 0) return;
+  const int slot = 1 + count / 2;
+  std::copy(std::begin(entry_table), std::end(entry_table), std::begin(kept_entries));
+  const entry& was = kept_entries[slot];
+  // Slot 1's name and a neighbour of its number, so that the edit may make two slots share a
+  // name.
+  const int32_t new_tel = kept_entries[1].tel ^ 1;
+  const std::string_view new_name = name_in(kept_entries[1]);
+  const std::string tel_typed = std::to_string(new_tel);
+  const std::string refused[] = {"x", "99999999999 Ann",
+                                 tel_typed + " " + std::string(NAME_SIZE, 'x'), tel_typed};
+  for (const std::string& typed : refused) {
+    (void)run_dialogue(update_entry, typed, slot);
+    check_edited("update_entry(" + std::to_string(slot) + ") on \"" + typed + "\"", count, slot,
+                 was.tel, name_in(was));
+    check_text(slot, count);
+  }
+  // An empty name is typed as a zero byte.
+  std::string typed = tel_typed + " ";
+  typed += new_name.empty() ? std::string_view("\0", 1) : new_name;
+  (void)run_dialogue(update_entry, typed, slot);
+  check_edited("update_entry(" + std::to_string(slot) + ") on \"" + shown(typed) + "\"", count,
+               slot, new_tel, new_name);
+  check_text(slot, count);
+  index_entries(count);
+  check_tel(new_tel, count);
+  check_tel(was.tel, count);
+  check_name(new_name, count);
+  check_name(name_in(was), count);
+}
+
+// Checks the listing's texts of the slots held, and that the scans by number and by name find
+// what the entries themselves hold: for every number and name held, for near misses of the
+// first few names, and for the stale entries of the slots just above the count, which are never
+// found. Then checks the listing, the searches and the edits, which change the table.
+UNSTEERED void check_table(int count) {
+  index_entries(count);
+  for (int slot = 1; slot <= count; ++slot) check_text(slot, count);
   // Where many names share their first four bytes, each name scan compares most names in
   // full, so near misses of every name would cost more than the session.
   constexpr int NEAR_MISSED = 16;
@@ -625,6 +686,7 @@ UNSTEERED void check_table(int count) {
     check_name(name_of(slot), count);
   }
   check_dialogues(count);
+  check_edits(count);
 }
 
 // How a session's port hands over input and takes output.
