@@ -20,6 +20,7 @@
 #include "console/dialogues.h"
 #include "console/menu.h"
 #include "directory/entry_table.h"
+#include "support/console_memory.h"
 
 // The checks are left out of the coverage the fuzzer steers by: their branches tell nothing of
 // teldir's own, and tracing their compares would cost more than the session they check.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/menu.h"
+#include "support/console_memory.h"
 
 namespace {
 

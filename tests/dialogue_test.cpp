@@ -14,6 +14,7 @@
 #include "console/dialogues.h"
 #include "console/menu.h"
 #include "directory/entry_table.h"
+#include "support/console_memory.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 /// The most that one read from the system asks for, and the size of the output buffer.
@@ -38,10 +37,6 @@ void console_open(const console_port& opened);
 
 /// Points the console at the standard input and output.
 void console_open_standard();
-
-/// Points the console at input held in memory, handed over at most chunk bytes per refill, and
-/// appends what is written to *output; both must outlive the session.
-void console_open_memory(std::string_view input, std::string* output, size_t chunk = INPUT_SIZE);
 
 /// Flushes what is still buffered; returns 0, or the system's error number of the first write
 /// that failed.

@@ -1,10 +1,10 @@
-// The in-memory console of the tests and the fuzzer. It lives apart from console_io.cpp so that
-// the program itself, which never calls it, links none of std::string: without the C++ runtime
+// The in-memory console of the tests and the fuzzer. It lives apart from the program's library,
+// so that the program can never call it and links none of std::string: without the C++ runtime
 // library to load, teldir starts as fast as an empty program.
+#include "support/console_memory.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "console/console_io.h"
 
 namespace {
 
