@@ -31,6 +31,7 @@ namespace {
 constexpr std::string_view MENU =
     "insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
     " exit  from  program :6 \n";
+constexpr std::string_view SEARCH_PROMPT = "serach by name press n or serach by tel press t";
 
 // The most output one session may write; a longer session is cut there, as a full disk cuts
 // it. A few kilobytes of input can fill the table and ask for listing after listing of it,
@@ -62,7 +63,7 @@ const piece PIECES[] = {
     {"input teldnumber for delete", then::text},
     {"input new teldnum", then::text},
     {"input new name", then::text},
-    {"serach by name press n or serach by tel press t", then::text},
+    {SEARCH_PROMPT, then::text},
     {"input number ", then::text},
     {"***wrong tel number***\n", then::text},
     {"***not a number***\n", then::text},
@@ -536,8 +537,6 @@ UNSTEERED void check_listing(int count) {
     fail_dialogue("display_all(" + std::to_string(count) + ")", count);
   }
 }
-
-constexpr std::string_view SEARCH_PROMPT = "serach by name press n or serach by tel press t";
 
 // Checks that a search by name writes the number of every slot that has it, in order.
 UNSTEERED void check_search_name(std::string_view name, int count) {
