@@ -25,7 +25,10 @@ interrupt. Standard output is a file.
 strace counts the calls it injects into among all the reads, or all the writes, of the
 process: the dynamic loader's and a sanitizer's included. So a first run under strace finds
 which of those calls is the read or write of the case, and the trace of the injected run must
-show that call, and only it, made to fail.
+show that call, and only it, made to fail. A sanitizer reads /proc/self/maps, and how many
+reads that takes depends on where things were mapped, so both runs are made with the
+addresses' randomisation off where the system allows it, and a run whose fault landed on
+another call is made again, up to ATTEMPTS times in all.
 
 strace is a prerequisite: without it the check fails.
 """
@@ -42,6 +45,7 @@ import termios
 from checks import MENU, finish, run_differences
 
 TIMEOUT = 20
+ATTEMPTS = 3
 EIO_LINE = f"teldir: write error: {os.strerror(errno.EIO)}\n".encode()
 READ_EIO_LINE = f"teldir: read error: {os.strerror(errno.EIO)}\n".encode()
 ENOSPC_LINE = f"teldir: write error: {os.strerror(errno.ENOSPC)}\n".encode()
@@ -79,6 +83,20 @@ class Failure(Exception):
     pass
 
 
+def fixed_layout():
+    """Returns the command prefix that turns off the randomisation of addresses, or nothing
+    when the system does not allow it (a container may forbid the personality call)."""
+    prefix = ["setarch", os.uname().machine, "-R"]
+    if shutil.which("setarch") is None:
+        return []
+    try:
+        works = subprocess.run(prefix + ["true"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode == 0
+    except subprocess.TimeoutExpired:
+        works = False
+    return prefix if works else []
+
+
 def typed_ahead(given):
     """Returns a pseudo-terminal's side for teldir's standard input, with given already typed
     on it, and its end-of-file key after, and the controlling side, which must stay open."""
@@ -90,11 +108,12 @@ def typed_ahead(given):
     return terminal, controller
 
 
-def traced_run(command, given, source, folder, injections=()):
-    """Runs command under strace on the input given, from source; returns (output, standard
-    error, exit status, the calls traced as (name, fd, trace line))."""
+def traced_run(command, given, source, folder, layout, injections=()):
+    """Runs command under strace, after the prefix layout, on the input given, from source;
+    returns (output, standard error, exit status, the calls traced as (name, fd, trace
+    line))."""
     trace_file = os.path.join(folder, "trace")
-    traced = ["strace", "-f", "-qq", "-o", trace_file, "-e", "trace=read,write"]
+    traced = layout + ["strace", "-f", "-qq", "-o", trace_file, "-e", "trace=read,write"]
     for injection in injections:
         traced += ["-e", f"inject={injection}"]
     # LeakSanitizer cannot work under ptrace; a sanitized build's other tests look for leaks.
@@ -139,31 +158,33 @@ def nth_call(calls, name, number):
     return on_stream[number - 1] if number <= len(on_stream) else None
 
 
-def check_case(command, transcripts, case):
-    """Runs one case; returns what went wrong."""
+def check_case(command, transcripts, case, layout):
+    """Runs one case, after the prefix layout; returns what went wrong."""
     name, source, faults, output, errors, status = case
     with open(os.path.join(transcripts, name + ".in"), "rb") as file:
         given = file.read()
     if output is TRANSCRIPT:
         with open(os.path.join(transcripts, name + ".out"), "rb") as file:
             output = file.read()
+    meant = sorted((call.encode(), str(STANDARD_FD[call]).encode()) for call, _, _ in faults)
     with tempfile.TemporaryDirectory() as folder:
-        *_, calls = traced_run(command, given, source, folder)
-        injections = []
-        for call, number, how in faults:
-            place = nth_call(calls, call, number)
-            if place is None:
-                return [f"teldir made fewer than {number} {call} calls on fd {STANDARD_FD[call]}"]
-            injections.append(f"{call}:{how}:when={place}")
-        written, stderr, returncode, calls = traced_run(command, given, source, folder,
-                                                        injections)
-    failures = []
-    injected = [CALL.match(line).groups() for _, _, line in calls
-                if line.endswith(b"(INJECTED)")]
-    meant = [(call.encode(), str(STANDARD_FD[call]).encode()) for call, _, _ in faults]
-    if sorted(injected) != sorted(meant):
-        failures.append(f"the calls made to fail were {injected!r}, expected {meant!r}")
-    return failures + run_differences((written, stderr, returncode), (output, errors, status))
+        for _ in range(ATTEMPTS):
+            *_, calls = traced_run(command, given, source, folder, layout)
+            injections = []
+            for call, number, how in faults:
+                place = nth_call(calls, call, number)
+                if place is None:
+                    return [f"teldir made fewer than {number} {call} calls on fd "
+                            f"{STANDARD_FD[call]}"]
+                injections.append(f"{call}:{how}:when={place}")
+            written, stderr, returncode, calls = traced_run(command, given, source, folder,
+                                                            layout, injections)
+            injected = sorted(CALL.match(line).groups() for _, _, line in calls
+                              if line.endswith(b"(INJECTED)"))
+            if injected == meant:
+                return run_differences((written, stderr, returncode), (output, errors, status))
+    return [f"in {ATTEMPTS} attempts the calls made to fail were last {injected!r}, expected "
+            f"{meant!r}"]
 
 
 def main():
@@ -173,6 +194,7 @@ def main():
     transcripts, command = sys.argv[1], sys.argv[2:]
     if shutil.which("strace") is None:
         return finish(["strace is not installed; it is needed to make calls fail"])
+    layout = fixed_layout()
     failures = []
     for case in CASES:
         name, source, faults = case[:3]
@@ -180,7 +202,7 @@ def main():
         label = f"{name}, input from a {source}, {made_to_fail} made to fail"
         try:
             failures += [f"{label}: {failure}" for failure in check_case(command, transcripts,
-                                                                         case)]
+                                                                         case, layout)]
         except Failure as failure:
             failures.append(f"{label}: {failure}")
     return finish(failures)
