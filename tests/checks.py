@@ -6,7 +6,9 @@ folder on sys.path.
 """
 import errno
 import os
+import pty
 import sys
+import termios
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
 
@@ -21,7 +23,8 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 )
 
 __all__ = ["DIRECTORY_FULL", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER", "OUT_OF_RANGE", "SEARCH",
-           "WRONG_NUMBER", "first_difference", "finish", "read_output", "run_differences"]
+           "WRONG_NUMBER", "first_difference", "finish", "plain_terminal", "read_output",
+           "run_differences"]
 
 
 def first_difference(expected, actual, names=("expected", "actual"), context=60):
@@ -52,6 +55,18 @@ def run_differences(run, expected, names=("expected", "teldir")):
     if difference:
         found.append(f"the outputs {difference}")
     return found
+
+
+def plain_terminal():
+    """Opens a pseudo-terminal that hands on bytes as they are: line feeds stay line feeds, and
+    what is typed is not shown as output. Returns (the controlling side, the terminal's side,
+    its end-of-file key)."""
+    controller, terminal = pty.openpty()
+    modes = termios.tcgetattr(terminal)
+    modes[1] &= ~termios.OPOST
+    modes[3] &= ~(termios.ECHO | termios.ECHONL)
+    termios.tcsetattr(terminal, termios.TCSANOW, modes)
+    return controller, terminal, modes[6][termios.VEOF]
 
 
 def read_output(fd):

@@ -20,7 +20,6 @@ Sessions end either with choice 6 or with the end of input: the pipe closed, or 
 end-of-file key. On a terminal, what is typed after that key must not be read.
 """
 import os
-import pty
 import re
 import select
 import subprocess
@@ -30,7 +29,7 @@ import termios
 import time
 
 from checks import (DIRECTORY_FULL, MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, SEARCH,
-                    WRONG_NUMBER, finish, first_difference, read_output)
+                    WRONG_NUMBER, finish, first_difference, plain_terminal, read_output)
 
 TIMEOUT = 5
 
@@ -147,11 +146,7 @@ def start(command, on_terminal, env):
         os.close(into_teldir[0])
         os.close(out_of_teldir[1])
         return process, into_teldir[1], out_of_teldir[0]
-    controller, terminal = pty.openpty()
-    modes = termios.tcgetattr(terminal)
-    modes[1] &= ~termios.OPOST  # line feeds stay line feeds
-    modes[3] &= ~(termios.ECHO | termios.ECHONL)  # what is typed is not shown as output
-    termios.tcsetattr(terminal, termios.TCSANOW, modes)
+    controller, terminal, _ = plain_terminal()
     process = subprocess.Popen(command, stdin=terminal, stdout=terminal, stderr=subprocess.PIPE,
                                start_new_session=True, env=env)
     os.close(terminal)

@@ -34,15 +34,13 @@ strace is a prerequisite: without it the check fails.
 """
 import errno
 import os
-import pty
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import termios
 
-from checks import MENU, finish, run_differences
+from checks import MENU, finish, plain_terminal, run_differences
 
 TIMEOUT = 20
 ATTEMPTS = 3
@@ -100,11 +98,8 @@ def fixed_layout():
 def typed_ahead(given):
     """Returns a pseudo-terminal's side for teldir's standard input, with given already typed
     on it, and its end-of-file key after, and the controlling side, which must stay open."""
-    controller, terminal = pty.openpty()
-    modes = termios.tcgetattr(terminal)
-    modes[3] &= ~(termios.ECHO | termios.ECHONL)  # nothing typed comes back to be read
-    termios.tcsetattr(terminal, termios.TCSANOW, modes)
-    os.write(controller, given + modes[6][termios.VEOF])
+    controller, terminal, end_key = plain_terminal()
+    os.write(controller, given + end_key)
     return terminal, controller
 
 

@@ -22,16 +22,14 @@ with status 0, or for a failed write, which gives "teldir: write error: Resource
 unavailable" and status 1.
 """
 import os
-import pty
 import select
 import subprocess
 import sys
 import tempfile
-import termios
 import threading
 import time
 
-from checks import finish, read_output, run_differences
+from checks import finish, plain_terminal, read_output, run_differences
 
 # Every run must end within this many seconds; none has any need of more than a few.
 TIMEOUT = 15
@@ -116,12 +114,7 @@ def run_on_terminal(command, chunks, nonblocking):
     terminal's side non-blocking if asked, and types chunks PAUSE apart: a chunk None is the
     terminal's end-of-file key. Returns (output, b"", exit status), standard error being part
     of the output."""
-    controller, terminal = pty.openpty()
-    modes = termios.tcgetattr(terminal)
-    modes[1] &= ~termios.OPOST  # line feeds stay line feeds
-    modes[3] &= ~(termios.ECHO | termios.ECHONL)  # what is typed is not shown as output
-    termios.tcsetattr(terminal, termios.TCSANOW, modes)
-    end_key = modes[6][termios.VEOF]
+    controller, terminal, end_key = plain_terminal()
     os.set_blocking(terminal, not nonblocking)
     deadline = time.monotonic() + TIMEOUT
     process = subprocess.Popen(command, stdin=terminal, stdout=terminal, stderr=terminal,
