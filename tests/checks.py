@@ -1,4 +1,5 @@
-"""What the test scripts share: teldir's menu and message texts, and how a check reports.
+"""What the test scripts share: teldir's menu and message texts, the scripts several checks
+run, and how a check reports.
 
 The texts are the model's own (tests/model/teldir_model.py), so that a script and the model
 cannot disagree on them. A script in tests/model imports this module by putting its parent
@@ -22,9 +23,31 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
     WRONG_NUMBER,
 )
 
-__all__ = ["DIRECTORY_FULL", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER", "OUT_OF_RANGE", "SEARCH",
-           "WRONG_NUMBER", "first_difference", "finish", "plain_terminal", "read_output",
-           "run_differences"]
+__all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
+           "OUT_OF_RANGE", "SEARCH", "WRONG_NUMBER", "Failure", "first_difference", "finish",
+           "plain_terminal", "read_output", "run_differences", "shown", "untraced_leaks"]
+
+# Fills the directory: 399 entries, each on a line of its own.
+FILL_DIRECTORY = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
+
+
+class Failure(Exception):
+    """A check that cannot go on, with what went wrong."""
+
+
+def shown(data, edge=40):
+    """Returns data as Python shows bytes, its middle left out when it is long."""
+    if len(data) <= 2 * edge:
+        return repr(data)
+    return f"{data[:edge]!r} ... {data[-edge:]!r} ({len(data)} bytes)"
+
+
+def untraced_leaks(env=None):
+    """Returns a copy of env (by default this process's environment) in which a sanitized
+    teldir does not look for leaks: LeakSanitizer cannot work under ptrace, as under strace."""
+    env = dict(os.environ if env is None else env)
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return env
 
 
 def first_difference(expected, actual, names=("expected", "actual"), context=60):
