@@ -6,7 +6,7 @@
 #include <string_view>
 
 /// Writes prompt and reads a number into *target; when the input holds no usable number it
-/// writes why and returns false, leaving *target as it was.
+/// returns false, leaving *target as it was, and writes why unless the input has ended.
 bool ask_number(std::string_view prompt, int32_t* target);
 
 /// Asks for a number and a name and adds them as a new entry after the last of the count held;

@@ -7,9 +7,10 @@
 #include "console/dialogues.h"
 #include "directory/entry_table.h"
 
-int entry_count = 0;
-
 namespace {
+
+// The count itself, which only main_menu changes.
+int held = 0;
 
 constexpr std::string_view MENU =
     "insert : 1\n"
@@ -20,26 +21,28 @@ constexpr std::string_view MENU =
     " exit  from  program :6 \n";
 
 // Asks for a telephone number and returns the slot of the first entry that has it, or -1 when
-// the dialogue is over, having said why.
+// the dialogue is over, having said why unless the input has ended.
 int ask_entry(std::string_view prompt) {
   int32_t tel = 0;
   if (!ask_number(prompt, &tel)) return -1;
-  const int slot = find_entry(tel, entry_count);
+  const int slot = find_entry(tel, held);
   if (slot == -1) write_text("***wrong tel number***\n");
   return slot;
 }
 
 }  // namespace
 
+const int& entry_count = held;
+
 int main_menu() {
-  entry_count = 0;
+  held = 0;
   // Once input has ended or output has failed, the menu is not written again.
   while (!console_ended()) {
     int32_t choice = 0;
     if (!ask_number(MENU, &choice)) continue;
     switch (choice) {
       case 1:
-        entry_count = insert_entry(entry_count);
+        held = insert_entry(held);
         break;
       case 2:
         if (const int slot = ask_entry("input teldnumber for edit"); slot != -1) {
@@ -48,14 +51,14 @@ int main_menu() {
         break;
       case 3:
         if (const int slot = ask_entry("input teldnumber for delete"); slot != -1) {
-          entry_count = remove_entry(slot, entry_count);
+          held = remove_entry(slot, held);
         }
         break;
       case 4:
-        display_all(entry_count);
+        display_all(held);
         break;
       case 5:
-        search_entries(entry_count);
+        search_entries(held);
         break;
       case 6:
         return 0;

@@ -5,15 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-// SSE2 is on every x86-64 processor; elsewhere, or when TELDIR_PLAIN_SCAN is defined, the scans
-// are plain C++.
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TELDIR_PLAIN_SCAN)
-#define TELDIR_SSE2 1
-#include <emmintrin.h>
-#else
-#define TELDIR_SSE2 0
-#endif
-
 namespace {
 
 // The table itself, which only this file changes.
@@ -45,21 +36,12 @@ uint32_t name_key(const char* name) {
 
 // Tells whether any of the BLOCK keys from keys[start] on equals key.
 bool block_has(const uint32_t* keys, int start, uint32_t key) {
-#if TELDIR_SSE2
-  // Four vector compares of four keys each, joined into one test. The compiler does not find
-  // these for the plain loop below, which it leaves as sixteen compares and branches.
-  const __m128i wanted = _mm_set1_epi32(static_cast<int>(key));
-  const auto* block = reinterpret_cast<const __m128i*>(keys + start);
-  __m128i hits = _mm_setzero_si128();
-  for (int i = 0; i < BLOCK / 4; ++i) {
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_loadu_si128(block + i), wanted));
-  }
-  return _mm_movemask_epi8(hits) != 0;
-#else
-  bool hit = false;
-  for (int i = 0; i < BLOCK; ++i) hit = hit || keys[start + i] == key;
-  return hit;
-#endif
+  // The compares are joined with a bitwise or into an unsigned, with no branch between them,
+  // so that the compiler makes vector compares of them: a short-circuit || tests them one by
+  // one, and GCC leaves a bool's or unvectorised.
+  unsigned hits = 0;
+  for (int i = 0; i < BLOCK; ++i) hits |= static_cast<unsigned>(keys[start + i] == key);
+  return hits != 0;
 }
 
 // Returns the lowest slot above after, up to count, whose key is key and which accepts takes
