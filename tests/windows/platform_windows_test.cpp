@@ -166,9 +166,11 @@ int run_teldir(const run_case& c) {
   const int input = c.input();
   const int output = c.output != nullptr ? c.output() : open_written("out", "", _O_WRONLY);
   const int error = open_written("err", "", _O_WRONLY);
-  if (input < 0 || output < 0 || error < 0) return -1;
-  std::fflush(stdout);
-  std::fflush(stderr);
+  // What the test program has buffered would otherwise land in teldir's files.
+  if (input < 0 || output < 0 || error < 0 || std::fflush(stdout) != 0 ||
+      std::fflush(stderr) != 0) {
+    return -1;
+  }
   const int kept[3] = {_dup(0), _dup(1), _dup(2)};
   const int given[3] = {input, output, error};
   for (int fd = 0; fd < 3; ++fd) {
