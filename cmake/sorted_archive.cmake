@@ -5,11 +5,10 @@
 # deterministic mode (D), which records each with mode 0644, owner 0 and time 0. CPack sorts the
 # files in the .deb and makes them root's itself.
 #
-# CPack lays out the files of a .tar.gz or a .zip
-# in the order in which the file system lists each folder, and records the builder as each
-# file's owner, so such an archive is made anew here from the same staged files: sorted by name,
-# owned by root (user and group 0), each file with the mode package_modes.cmake gave it and the
-# time that SOURCE_DATE_EPOCH gives. cmake -E tar cannot set an owner, so GNU tar and gzip make
+# CPack lays out the files of a .tar.gz or a .zip in the order in which the file system lists
+# each folder, and records the builder as each file's owner, so such an archive is made anew
+# here from the same staged files: sorted by name, owned by root (user and group 0), each file
+# with the mode package_modes.cmake gave it and the time that SOURCE_DATE_EPOCH gives. cmake -E tar cannot set an owner, so GNU tar and gzip make
 # the tarball and Info-ZIP's zip, without its extra fields of owner and times (-X), the ZIP. A
 # .zip holds its times as local time, so the time zone is fixed.
 if(CPACK_GENERATOR STREQUAL "DEB")
