@@ -1,9 +1,10 @@
 # Run by CPack on the staged files before it makes each package. For the .deb alone it does
 # what Debian's policy asks of a package and CPack does not: the binary loses the sections that
-# strip leaves; the man page and the changelog are compressed with gzip -9n (no name or time in
-# the header, so that a rebuild gives the same bytes); the project's CHANGELOG.md becomes
-# Debian's changelog; the licence is given by the copyright file rather than a copy of LICENSE; and
-# lintian is told why the spelling of the prompts is kept.
+# strip leaves; the man page, the changelog and the documents larger than 4 KB are compressed
+# with gzip -9n (no name or time in the header, so that a rebuild gives the same bytes); Debian's
+# changelog is written from packaging/debian/changelog.in; the licence is given by the copyright
+# file rather than a copy of LICENSE; and lintian is told why the spelling of the prompts is
+# kept. The modes of what is made here are set by package_modes.cmake.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -25,24 +26,18 @@ endif()
 
 compress("${root}/share/man/man1/teldir.1")
 
-file(MAKE_DIRECTORY "${doc}")
-file(COPY_FILE "${CPACK_TELDIR_DEBIAN_DIR}/copyright" "${doc}/copyright")
+configure_file("${CPACK_TELDIR_DEBIAN_DIR}/copyright" "${doc}/copyright" COPYONLY)
 
 file(REMOVE "${doc}/LICENSE")
 
-# A version without a Debian revision makes a native package, whose changelog is changelog.gz,
-# in Debian's format: CHANGELOG.md's sections become its entries. An unreleased section is dated
-# by SOURCE_DATE_EPOCH, which string(TIMESTAMP) follows.
-find_program(AWK awk REQUIRED)
-string(TIMESTAMP now "%a, %d %b %Y %H:%M:%S +0000" UTC)
-execute_process(
-  COMMAND "${AWK}" -v "package=${CPACK_PACKAGE_NAME}" -v "version=${CPACK_PACKAGE_VERSION}"
-          -v "maintainer=${CPACK_DEBIAN_PACKAGE_MAINTAINER}" -v "now=${now}"
-          -f "${CPACK_TELDIR_DEBIAN_DIR}/changelog.awk" "${doc}/CHANGELOG.md"
-  OUTPUT_FILE "${doc}/changelog" COMMAND_ERROR_IS_FATAL ANY)
-file(REMOVE "${doc}/CHANGELOG.md")
-compress("${doc}/changelog")
+# A version without a Debian revision makes a native package, whose changelog is changelog.gz.
+# Its one entry, for the version packaged, points to CHANGELOG.md, which tells every release;
+# it is dated by SOURCE_DATE_EPOCH, which string(TIMESTAMP) follows.
+string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file("${CPACK_TELDIR_DEBIAN_DIR}/changelog.in" "${doc}/changelog" @ONLY)
+foreach(file IN ITEMS changelog README.md CHANGELOG.md)
+  compress("${doc}/${file}")
+endforeach()
 
-file(MAKE_DIRECTORY "${root}/share/lintian/overrides")
-file(COPY_FILE "${CPACK_TELDIR_DEBIAN_DIR}/lintian-overrides"
-     "${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
+configure_file("${CPACK_TELDIR_DEBIAN_DIR}/lintian-overrides"
+               "${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}" COPYONLY)

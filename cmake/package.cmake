@@ -32,18 +32,28 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# Packages of the same sources are the same bytes. CPack stamps every file with the time that
-# SOURCE_DATE_EPOCH gives, which package_time.cmake sets, unless the caller has, to the time of
-# the last commit; the archives are then remade with their files in a fixed order.
+# Packages of the same sources are the same bytes, whoever builds them and under whatever umask.
+# CPack stamps every file with the time that SOURCE_DATE_EPOCH gives, which package_time.cmake
+# sets, unless the caller has, to the time of the last commit. Before each package is made,
+# debian_extras.cmake adds what Debian asks of a .deb and package_modes.cmake gives every staged
+# file and folder a fixed mode; after, sorted_archive.cmake remakes the tarball and the ZIP with
+# their files in a fixed order and owned by root. Beside each package cpack writes its sha256.
 find_package(Git QUIET)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
 set(CPACK_TELDIR_GIT "${GIT_EXECUTABLE}")
 set(CPACK_TELDIR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# What Debian asks beyond the installed files is added to the .deb's staged files by a script.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_extras.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_extras.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sorted_archive.cmake)
 set(CPACK_TELDIR_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(CPACK_TELDIR_STRIP "${CMAKE_STRIP}")
+# The one file that is run rather than read, where it lies under the staged prefix.
+if(WIN32)
+  set(CPACK_TELDIR_PROGRAM "teldir${CMAKE_EXECUTABLE_SUFFIX}")
+else()
+  set(CPACK_TELDIR_PROGRAM "${CMAKE_INSTALL_BINDIR}/teldir${CMAKE_EXECUTABLE_SUFFIX}")
+endif()
 
 include(CPack)
