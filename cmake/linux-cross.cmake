@@ -1,0 +1,21 @@
+# What the Linux cross builds share; each cmake/linux-PROCESSOR.cmake names its processor, the
+# GNU triplet of Debian's cross compiler for it, qemu-user's emulator for it and the Debian
+# architecture of its packages, and then includes this file. The build's executables run on
+# the build machine under the emulator, with the target's libraries from /usr/TRIPLET, which
+# Debian's cross compiler links against.
+set(CMAKE_SYSTEM_NAME Linux)
+
+set(CMAKE_C_COMPILER ${TELDIR_CROSS_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${TELDIR_CROSS_TRIPLET}-g++)
+
+# Headers and libraries come from the target's tree only; programs from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${TELDIR_CROSS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# CTest and gtest_discover_tests run the target's executables through qemu-user, named here
+# rather than left to binfmt_misc, which a build machine or a container may not have.
+find_program(TELDIR_QEMU_PROGRAM ${TELDIR_CROSS_QEMU} REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TELDIR_QEMU_PROGRAM} -L /usr/${TELDIR_CROSS_TRIPLET})
