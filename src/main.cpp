@@ -1,12 +1,17 @@
 // teldir: a telephone directory at the console, for the length of one run.
 #include "console/console_io.h"
 #include "console/menu.h"
+#include "console/platform.h"
 
 int main() {
   console_open_standard();
   main_menu();
-  const int write_error = console_close();
+  int write_error = console_close();
   const int read_error = console_read_error();
+  // Some file systems (NFS, CIFS, FUSE) report a failed write only at close. After a write
+  // error already named, the close has nothing new to tell.
+  const int close_error = platform_close(STANDARD_OUTPUT);
+  if (write_error == 0) write_error = close_error;
   if (write_error != 0) report_error("write error", write_error);
   if (read_error != 0) report_error("read error", read_error);
   return write_error == 0 && read_error == 0 ? 0 : 1;

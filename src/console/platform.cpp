@@ -93,6 +93,14 @@ long platform_write(int fd, const char* buffer, size_t size, int* error) {
 #endif
 }
 
+int platform_close(int fd) {
+#ifdef _WIN32
+  return _close(fd) != 0 ? errno : 0;
+#else
+  return close(fd) != 0 ? errno : 0;
+#endif
+}
+
 bool platform_is_terminal(int fd) {
 #ifdef _WIN32
   return _isatty(fd) != 0;

@@ -26,6 +26,10 @@ long platform_read(int fd, char* buffer, size_t size, int* error);
 /// with the system's error number in *error.
 long platform_write(int fd, const char* buffer, size_t size, int* error);
 
+/// Closes fd; returns 0, or the system's error number, which can be that of a write that failed
+/// only once the file was closed, as on a network file system.
+int platform_close(int fd);
+
 /// Tells whether fd is a terminal.
 bool platform_is_terminal(int fd);
 
