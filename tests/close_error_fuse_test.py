@@ -8,9 +8,9 @@ The file system, served by this script in a process of its own, holds one file t
 every write and answers the flush at close with EIO. `teldir > that file` must then write
 "teldir: write error: Input/output error" to standard error and exit 1, as cat does.
 
-The check needs fusepy (Debian's python3-fusepy), fusermount from fuse3, and a usable
-/dev/fuse; without them, or where mounting is not allowed (a container without the right to
-mount), it is skipped with status 77.
+The check needs fusepy (Debian's python3-fusepy), fusermount3 from fuse3, a usable /dev/fuse
+and the right to mount; without them it fails, saying which is missing. CTest runs it only
+when configured with -DTELDIR_FUSE_CHECK=ON.
 """
 import errno
 import os
@@ -23,7 +23,6 @@ import time
 from checks import finish, run_differences
 
 TIMEOUT = 20
-SKIPPED = 77
 
 
 def load_fuse():
@@ -100,8 +99,7 @@ def main():
         return 2
     command = sys.argv[1:]
     if load_fuse() is None or not os.path.exists("/dev/fuse"):
-        print("skipped: fusepy or /dev/fuse is missing")
-        return SKIPPED
+        return finish(["fusepy or /dev/fuse is missing"])
     with tempfile.TemporaryDirectory() as folder:
         mount_point = os.path.join(folder, "mount")
         os.mkdir(mount_point)
@@ -110,8 +108,8 @@ def main():
                                   stderr=subprocess.STDOUT)
         try:
             if not mounted_within(server, mount_point, time.monotonic() + TIMEOUT):
-                print("skipped: the FUSE file system could not be mounted here")
-                return SKIPPED
+                output, _ = server.communicate(timeout=TIMEOUT)
+                return finish([f"the FUSE file system could not be mounted: {output!r}"])
             with open(os.path.join(mount_point, "out"), "wb") as output:
                 run = subprocess.run(command, input=b"1 5 Bob\n4\n6\n", stdout=output,
                                      stderr=subprocess.PIPE, timeout=TIMEOUT)
