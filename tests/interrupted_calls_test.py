@@ -1,84 +1,124 @@
 #!/usr/bin/env python3
-"""Makes one or two of teldir's reads or writes fail under strace, as a signal or a faulty device
+"""Makes one or two of teldir's system calls fail under strace, as a signal or a faulty device
 would.
 
 usage: interrupted_calls_test.py TRANSCRIPTS teldir...
 
 TRANSCRIPTS is the folder of the transcripts (NAME.in, NAME.out). Each case runs teldir on a
-transcript's input under `strace -e inject=...`, which makes one chosen call fail without
-being made:
-- a read of standard input or a write to standard output interrupted (EINTR) has done
-  nothing and must be made again, so teldir must write exactly the transcript's output,
-  nothing on standard error, and exit 0, whichever call it was: the first read, one in the
-  middle of the session, the one that meets the end of input, the first or a later write;
-- a write that returns 0 has taken nothing, and trying again could loop for ever, so it
-  counts as failed: "teldir: write error: Input/output error" and exit 1, with nothing more
-  written;
+transcript's input under `strace -e inject=...`, which makes one chosen call fail, or return a
+chosen value, without being made:
+- a read of standard input or a write to standard output interrupted (EINTR) has done nothing
+  and must be made again, so teldir must write exactly the transcript's output, nothing on
+  standard error, and exit 0; so must a poll() interrupted while teldir waits for a
+  non-blocking input to be ready;
+- a poll() that fails for good (ENOMEM) is a read error;
+- a write that returns 0 has taken nothing, and trying again could loop for ever, so it counts
+  as failed: "teldir: write error: Input/output error" and exit 1, with nothing more written;
 - a read that fails for good (EIO) ends the session as the end of input does, with what was
   read before it kept and the output flushed, then "teldir: read error: Input/output error"
-  and exit 1; when a later write fails as well, its error is named first.
+  and exit 1; when a later write fails as well, its error is named first;
+- a close of standard output that fails, as on a network file system whose server reports a
+  failed write only then, is a write error, but is not named after one already named;
+- the move of the input's offset back over the bytes read but not taken, after choice 6,
+  fails: "teldir: seek error: ..." and exit 1;
+- the write of that message to standard error takes part of it (the call returns 1, or all
+  but one byte, having written nothing): the rest follows, not a byte of it twice; or it takes
+  nothing (returns 0): then nothing more is written there, as trying again could loop for
+  ever. Standard error is a datagram socket, in which each write arrives as a datagram of its
+  own, so that a write of nothing shows as an empty one; there must be none.
 
-Input comes from the transcript's file, which teldir reads in one go, or is typed ahead on a
-pseudo-terminal, which hands over one line per read, so that there are later reads to
-interrupt. Standard output is a file.
+Input comes from the transcript's file, which teldir reads in one go, or from a non-blocking
+pipe (O_NONBLOCK set before teldir starts) that gets the transcript's input only once teldir
+has written its menu and so has found the pipe empty and waits in poll(). Standard output is a
+file.
 
-strace counts the calls it injects into among all the reads, or all the writes, of the
-process: the dynamic loader's and a sanitizer's included. So a first run under strace finds
-which of those calls is the read or write of the case, and the trace of the injected run must
-show that call, and only it, made to fail. A sanitizer reads /proc/self/maps, and how many
-reads that takes depends on where things were mapped, so both runs are made with the
-addresses' randomisation off where the system allows it, and a run whose fault landed on
-another call is made again, up to ATTEMPTS times in all.
+strace counts the calls it injects into among all the calls of that name that the process
+makes: the dynamic loader's and a sanitizer's included. So a first run under strace finds which
+of those calls is the one of the case, and the trace of the injected run must show that call,
+and only it, made to fail. A sanitizer reads /proc/self/maps, and how many reads that takes
+depends on where things were mapped, so both runs are made with the addresses' randomisation
+off where the system allows it, and a run whose fault landed on another call, or that did not
+make the call at all, is made again, up to ATTEMPTS times in all.
 
 strace is a prerequisite: without it the check fails.
 """
 import errno
 import os
 import re
+import select
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
-from checks import MENU, finish, plain_terminal, run_differences
+from checks import MENU, Failure, finish, run_differences, untraced_leaks
 
 TIMEOUT = 20
 ATTEMPTS = 3
-EIO_LINE = f"teldir: write error: {os.strerror(errno.EIO)}\n".encode()
-READ_EIO_LINE = f"teldir: read error: {os.strerror(errno.EIO)}\n".encode()
-ENOSPC_LINE = f"teldir: write error: {os.strerror(errno.ENOSPC)}\n".encode()
+# How long the pipe's writer waits, once the menu is out, before it gives teldir its input.
+PAUSE = 0.2
+
+
+def error_line(what, error):
+    """The line teldir writes to standard error for a failure what with the error number."""
+    return f"teldir: {what}: {os.strerror(error)}\n".encode()
+
+
+EIO_LINE = error_line("write error", errno.EIO)
+READ_EIO_LINE = error_line("read error", errno.EIO)
+ENOSPC_LINE = error_line("write error", errno.ENOSPC)
 TRANSCRIPT = object()  # the transcript's own output is expected
 
-# Each case: the transcript, where its input comes from ("file" or "terminal"), the calls made
-# to fail, each as the call (read of fd 0 or write to fd 1), which one of them it is, counted
-# from 1, and how it fails; then the output, standard error and exit status expected.
+# Each case: the transcript, where its input comes from ("file" or "nonblocking pipe"), the
+# calls made to fail (strace keeps one injection for each call's name, so no two of a case
+# are of the same name), each as the call, its descriptor, which one of those calls on that
+# descriptor it is, counted from 1, and how it fails; then the output, standard error and exit
+# status expected.
 CASES = [
-    ("insert_and_list", "file", [("read", 1, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("end_of_input_at_menu", "file", [("read", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", [("read", 1, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", [("read", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", [("read", 3, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("end_of_input_at_menu", "terminal", [("read", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "file", [("write", 1, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "file", [("write", 2, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "terminal", [("write", 3, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "file", [("write", 1, "retval=0")], b"", EIO_LINE, 1),
-    ("insert_and_list", "file", [("write", 2, "retval=0")], MENU, EIO_LINE, 1),
-    ("insert_and_list", "file", [("read", 1, "error=EIO")], MENU, READ_EIO_LINE, 1),
+    ("insert_and_list", "file", [("read", 0, 1, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", [("write", 1, 1, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "nonblocking pipe", [("poll", 0, 1, "error=EINTR")], TRANSCRIPT, b"",
+     0),
+    ("insert_and_list", "nonblocking pipe", [("poll", 0, 1, "error=ENOMEM")], MENU,
+     error_line("read error", errno.ENOMEM), 1),
+    ("insert_and_list", "file", [("write", 1, 2, "retval=0")], MENU, EIO_LINE, 1),
+    ("insert_and_list", "file", [("read", 0, 1, "error=EIO")], MENU, READ_EIO_LINE, 1),
     # The read that would have met the end fails instead: the session ends just as it would.
-    ("end_of_input_at_menu", "file", [("read", 2, "error=EIO")], TRANSCRIPT, READ_EIO_LINE, 1),
+    ("end_of_input_at_menu", "file", [("read", 0, 2, "error=EIO")], TRANSCRIPT, READ_EIO_LINE,
+     1),
     # The name runs to the end of what was read, so the read after it fails; the entry is
     # still added, and the menu after it is the write that fails.
-    ("end_of_input_after_word", "file", [("read", 2, "error=EIO"), ("write", 3, "error=ENOSPC")],
+    ("end_of_input_after_word", "file",
+     [("read", 0, 2, "error=EIO"), ("write", 1, 3, "error=ENOSPC")],
      MENU + b"input telnuminput name", ENOSPC_LINE + READ_EIO_LINE, 1),
+    ("insert_and_list", "file", [("close", 1, 1, "error=EIO")], TRANSCRIPT, EIO_LINE, 1),
+    # The write error is named; the close that fails after it has nothing new to tell.
+    ("insert_and_list", "file", [("write", 1, 2, "retval=0"), ("close", 1, 1, "error=ENOSPC")],
+     MENU, EIO_LINE, 1),
+    # The line break after the 6 is left to be read again.
+    ("insert_and_list", "file", [("lseek", 0, 1, "error=EINVAL")], TRANSCRIPT,
+     error_line("seek error", errno.EINVAL), 1),
+    # The first write of the message to standard error takes 1 byte, or all but the last, or
+    # nothing, and writes none of them.
+    ("insert_and_list", "file", [("read", 0, 1, "error=EIO"), ("write", 2, 1, "retval=1")],
+     MENU, READ_EIO_LINE[1:], 1),
+    ("insert_and_list", "file",
+     [("read", 0, 1, "error=EIO"), ("write", 2, 1, f"retval={len(READ_EIO_LINE) - 1}")],
+     MENU, READ_EIO_LINE[-1:], 1),
+    ("insert_and_list", "file", [("read", 0, 1, "error=EIO"), ("write", 2, 1, "retval=0")],
+     MENU, b"", 1),
 ]
 
-STANDARD_FD = {"read": 0, "write": 1}
-CALL = re.compile(rb"^(?:\d+ +)?(read|write)\((\d+),")
-
-
-class Failure(Exception):
-    pass
+# The calls traced, under the names the system may give them, and where the descriptor shows in
+# the trace line.
+TRACED = "read,write,close,lseek,_llseek,poll,ppoll"
+CALL = re.compile(rb"^(?:\d+ +)?(read|write|close|lseek|_llseek|poll|ppoll)\((?:\[\{fd=)?(\d+)")
+# A case's call, and the names the trace may show for it.
+NAMES = {"read": ("read",), "write": ("write",), "close": ("close",),
+         "lseek": ("lseek", "_llseek"), "poll": ("poll", "ppoll")}
 
 
 def fixed_layout():
@@ -95,38 +135,68 @@ def fixed_layout():
     return prefix if works else []
 
 
-def typed_ahead(given):
-    """Returns a pseudo-terminal's side for teldir's standard input, with given already typed
-    on it, and its end-of-file key after, and the controlling side, which must stay open."""
-    controller, terminal, end_key = plain_terminal()
-    os.write(controller, given + end_key)
-    return terminal, controller
+class Datagrams(threading.Thread):
+    """Collects each datagram that comes on a socket, until told that no more can come."""
+
+    def __init__(self, receiver):
+        super().__init__()
+        self.receiver = receiver
+        self.datagrams = []
+        self.ended = threading.Event()
+
+    def run(self):
+        while True:
+            if select.select([self.receiver], [], [], 0.05)[0]:
+                self.datagrams.append(self.receiver.recv(1 << 16))
+            elif self.ended.is_set():
+                return
+
+
+def give_after_menu(writer, given, output_path, deadline):
+    """Writes given into the pipe writer once teldir has written to output_path and a PAUSE
+    has passed, by which time it waits for the empty pipe; then closes the pipe."""
+    try:
+        while os.path.getsize(output_path) == 0 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        time.sleep(PAUSE)
+        os.write(writer, given)
+    except OSError:
+        pass  # teldir has gone; the comparison of the outputs shows what it left out
+    finally:
+        os.close(writer)
 
 
 def traced_run(command, given, source, folder, layout, injections=()):
     """Runs command under strace, after the prefix layout, on the input given, from source;
-    returns (output, standard error, exit status, the calls traced as (name, fd, trace
-    line))."""
+    returns (output, the datagrams on standard error, exit status, the calls traced as (name,
+    fd, trace line))."""
     trace_file = os.path.join(folder, "trace")
-    traced = layout + ["strace", "-f", "-qq", "-o", trace_file, "-e", "trace=read,write"]
+    output_path = os.path.join(folder, "output")
+    traced = layout + ["strace", "-f", "-qq", "-o", trace_file, "-e", f"trace={TRACED}"]
     for injection in injections:
         traced += ["-e", f"inject={injection}"]
-    # LeakSanitizer cannot work under ptrace; a sanitized build's other tests look for leaks.
-    env = dict(os.environ)
-    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-    controller = None
-    if source == "terminal":
-        stdin, controller = typed_ahead(given)
+    giver = None
+    if source == "nonblocking pipe":
+        stdin, writer = os.pipe()
+        # O_NONBLOCK belongs to the open pipe end, which teldir inherits as it is.
+        os.set_blocking(stdin, False)
+        giver = threading.Thread(target=give_after_menu,
+                                 args=(writer, given, output_path, time.monotonic() + TIMEOUT))
     else:
         path = os.path.join(folder, "input")
         with open(path, "wb") as file:
             file.write(given)
         stdin = os.open(path, os.O_RDONLY)
+    receiver, sender = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
+    errors = Datagrams(receiver)
+    errors.start()
     try:
-        with open(os.path.join(folder, "output"), "w+b") as output:
+        with open(output_path, "w+b") as output:
+            if giver is not None:
+                giver.start()
             try:
-                run = subprocess.run(traced + command, stdin=stdin, stdout=output,
-                                     stderr=subprocess.PIPE, env=env, timeout=TIMEOUT,
+                run = subprocess.run(traced + command, stdin=stdin, stdout=output, stderr=sender,
+                                     env=untraced_leaks(), timeout=TIMEOUT,
                                      start_new_session=True)
             except subprocess.TimeoutExpired:
                 raise Failure(f"teldir did not end within {TIMEOUT} s") from None
@@ -134,23 +204,30 @@ def traced_run(command, given, source, folder, layout, injections=()):
             written = output.read()
     finally:
         os.close(stdin)
-        if controller is not None:
-            os.close(controller)
+        sender.close()
+        errors.ended.set()
+        errors.join()
+        receiver.close()
+        if giver is not None:
+            giver.join()
     calls = []
     with open(trace_file, "rb") as trace:
         for line in trace:
             found = CALL.match(line)
             if found:
                 calls.append((found.group(1).decode(), int(found.group(2)), line.rstrip()))
-    return written, run.stderr, run.returncode, calls
+    return written, errors.datagrams, run.returncode, calls
 
 
-def nth_call(calls, name, number):
-    """Returns where, counted from 1 among all the calls of that name, the number-th of them on
-    its standard stream comes, or None when there are fewer."""
-    among = [fd for call, fd, _ in calls if call == name]
-    on_stream = [place for place, fd in enumerate(among, 1) if fd == STANDARD_FD[name]]
-    return on_stream[number - 1] if number <= len(on_stream) else None
+def nth_call(calls, call, fd, number):
+    """Returns the name the trace gives the number-th call on fd, and where, counted from 1
+    among all the calls of that name, it comes; None when there are fewer."""
+    for name in NAMES[call]:
+        among = [on for traced, on, _ in calls if traced == name]
+        on_fd = [place for place, on in enumerate(among, 1) if on == fd]
+        if number <= len(on_fd):
+            return name, on_fd[number - 1]
+    return None
 
 
 def check_case(command, transcripts, case, layout):
@@ -161,25 +238,38 @@ def check_case(command, transcripts, case, layout):
     if output is TRANSCRIPT:
         with open(os.path.join(transcripts, name + ".out"), "rb") as file:
             output = file.read()
-    meant = sorted((call.encode(), str(STANDARD_FD[call]).encode()) for call, _, _ in faults)
-    with tempfile.TemporaryDirectory() as folder:
-        for _ in range(ATTEMPTS):
+    if len({call for call, *_ in faults}) < len(faults):
+        raise Failure("two faults on calls of the same name, of which strace keeps only one")
+    injected, meant = None, None
+    for _ in range(ATTEMPTS):
+        with tempfile.TemporaryDirectory() as folder:
             *_, calls = traced_run(command, given, source, folder, layout)
-            injections = []
-            for call, number, how in faults:
-                place = nth_call(calls, call, number)
-                if place is None:
-                    return [f"teldir made fewer than {number} {call} calls on fd "
-                            f"{STANDARD_FD[call]}"]
-                injections.append(f"{call}:{how}:when={place}")
-            written, stderr, returncode, calls = traced_run(command, given, source, folder,
-                                                            layout, injections)
-            injected = sorted(CALL.match(line).groups() for _, _, line in calls
-                              if line.endswith(b"(INJECTED)"))
-            if injected == meant:
-                return run_differences((written, stderr, returncode), (output, errors, status))
-    return [f"in {ATTEMPTS} attempts the calls made to fail were last {injected!r}, expected "
-            f"{meant!r}"]
+            injections, meant = [], []
+            for call, fd, number, how in faults:
+                found = nth_call(calls, call, fd, number)
+                if found is None and injections:
+                    # The call may come only after the faults before it, as a message does.
+                    *_, calls = traced_run(command, given, source, folder, layout, injections)
+                    found = nth_call(calls, call, fd, number)
+                if found is None:
+                    break
+                injections.append(f"{found[0]}:{how}:when={found[1]}")
+                meant.append((found[0].encode(), str(fd).encode()))
+            if len(injections) < len(faults):
+                injected = f"none, as teldir made fewer than {number} {call} calls on fd {fd}"
+                continue
+            written, datagrams, returncode, calls = traced_run(command, given, source, folder,
+                                                               layout, injections)
+        injected = sorted(CALL.match(line).groups() for _, _, line in calls
+                          if line.endswith(b"(INJECTED)"))
+        if injected == sorted(meant):
+            found = run_differences((written, b"".join(datagrams), returncode),
+                                    (output, errors, status))
+            if b"" in datagrams:
+                found.append(f"a write of nothing to standard error, among {datagrams!r}")
+            return found
+    return [f"in {ATTEMPTS} attempts the calls made to fail were last {injected}, expected "
+            f"{sorted(meant)!r}"]
 
 
 def main():
@@ -193,7 +283,8 @@ def main():
     failures = []
     for case in CASES:
         name, source, faults = case[:3]
-        made_to_fail = " and ".join(f"{call} {number} with {how}" for call, number, how in faults)
+        made_to_fail = " and ".join(f"{call} {number} on fd {fd} with {how}"
+                                    for call, fd, number, how in faults)
         label = f"{name}, input from a {source}, {made_to_fail} made to fail"
         try:
             failures += [f"{label}: {failure}" for failure in check_case(command, transcripts,

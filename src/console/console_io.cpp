@@ -165,6 +165,8 @@ int console_close() {
   return output_error;
 }
 
+size_t console_unread() { return static_cast<size_t>(input_end - input_next); }
+
 int console_read_error() { return input_error; }
 
 bool console_ended() { return input_ended || output_error != 0; }

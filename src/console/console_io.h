@@ -42,6 +42,9 @@ void console_open_standard();
 /// that failed.
 int console_close();
 
+/// Returns how many bytes have come from the source but are not yet taken.
+size_t console_unread();
+
 /// Returns 0, or the system's error number of the read that failed; a failed read ends the
 /// input as its end does.
 int console_read_error();

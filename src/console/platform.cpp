@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <winerror.h>
 
 #include <cstdio>
@@ -90,6 +91,28 @@ long platform_write(int fd, const char* buffer, size_t size, int* error) {
   return put;
 #else
   return until_done(fd, POLLOUT, error, [&] { return write(fd, buffer, size); });
+#endif
+}
+
+int platform_give_back(int fd, size_t count) {
+  if (count == 0) return 0;
+#ifdef _WIN32
+  // Only a file on disk has an offset; a seek on a console or a pipe means nothing.
+  struct _stat64 status = {};
+  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return 0;
+  return _lseeki64(fd, -static_cast<__int64>(count), SEEK_CUR) < 0 ? errno : 0;
+#else
+  // A pipe, a socket or a terminal has no offset to move, and says so with ESPIPE.
+  if (lseek(fd, -static_cast<off_t>(count), SEEK_CUR) >= 0 || errno == ESPIPE) return 0;
+  return errno;
+#endif
+}
+
+int platform_close(int fd) {
+#ifdef _WIN32
+  return _close(fd) != 0 ? errno : 0;
+#else
+  return close(fd) != 0 ? errno : 0;
 #endif
 }
 

@@ -26,6 +26,14 @@ long platform_read(int fd, char* buffer, size_t size, int* error);
 /// with the system's error number in *error.
 long platform_write(int fd, const char* buffer, size_t size, int* error);
 
+/// Moves the offset of fd back by count bytes, where fd is a file that has one; returns 0, also
+/// where it has none, or the system's error number of the move that failed.
+int platform_give_back(int fd, size_t count);
+
+/// Closes fd; returns 0, or the system's error number, which can be that of a write that failed
+/// only once the file was closed, as on a network file system.
+int platform_close(int fd);
+
 /// Tells whether fd is a terminal.
 bool platform_is_terminal(int fd);
 
