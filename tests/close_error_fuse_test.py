@@ -9,8 +9,8 @@ every write and answers the flush at close with EIO. `teldir > that file` must t
 "teldir: write error: Input/output error" to standard error and exit 1, as cat does.
 
 The check needs fusepy (Debian's python3-fusepy), fusermount3 from fuse3, a usable /dev/fuse
-and the right to mount; without them it fails, saying which is missing. CTest runs it only
-when configured with -DTELDIR_FUSE_CHECK=ON.
+and the right to mount; without them it fails, saying which is missing. So CTest leaves it out,
+and .ci/run, which installs them, runs it with Debian's own Python.
 """
 import errno
 import os
