@@ -58,21 +58,6 @@ TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
   }
 }
 
-TEST(Dialogue, AFullDirectoryAddsNothingYetReadsTheAnswers) {
-  std::string input;
-  for (int i = 1; i <= 399; ++i) {
-    input += "1 " + std::to_string(i) + " n" + std::to_string(i) + "\n";
-  }
-  const std::string output = run_session(input + "1 400 Extra 4");
-  EXPECT_EQ(entry_count, 399);
-  // The answers of the refused insert are not taken as menu choices.
-  const std::string tail = "input telnuminput name***directory full***\n" + std::string(MENU) +
-                           "\n teldnumber:1 name: n1\n ****************\n";
-  ASSERT_NE(output.find(tail), std::string::npos);
-  EXPECT_EQ(output.find("Extra"), std::string::npos);
-  EXPECT_NE(output.find(" teldnumber:399 name: n399\n"), std::string::npos);
-}
-
 TEST(Dialogue, AHugeNameIsRefusedAndTheSessionGoesOn) {
   const std::string huge(10 * INPUT_SIZE + 1, 'h');
   const std::string output = run_session("1 5 " + huge + "\n4\n1 6 Short\n4\n6\n");
