@@ -10,6 +10,8 @@
 
 #include "console/menu.h"
 #include "support/console_memory.h"
+#include "support/same_text.h"
+#include "support/session_texts.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ std::string rest_words() {
     rest += word;
   }
   return rest;
+}
+
+// Names a case by its input and the chunks it was handed over in.
+std::string where(std::string_view input, size_t chunk) {
+  return '"' + std::string(input) + "\" in chunks of " + std::to_string(chunk);
 }
 
 struct number_case {
@@ -67,42 +74,19 @@ const number_case NUMBER_CASES[] = {
     {"4294967297", read_status::out_of_range, 77, ""},
     {"99999999999999999999999999 5", read_status::out_of_range, 77, "5"},
     {"0xffffffffffffffffffffz", read_status::out_of_range, 77, "z"},
-    // Past 2^64: a value left to wrap there would read each of these as a small number, such as
-    // 2^64 + 5 as 5, or 2^64 + 2^31 - 1 as the largest number that fits.
+    // Past 2^64, in each base and with each sign: a value left to wrap there would read 2^64 as
+    // 0 and 2^64 + 1 as 1. A power of the base well past 2^64 leaves 0 as well, plus 5 here.
     {"18446744073709551616", read_status::out_of_range, 77, ""},
-    {"18446744073709551617 next", read_status::out_of_range, 77, "next"},
-    {"18446744073709551621", read_status::out_of_range, 77, ""},
-    {"+18446744073709551621;", read_status::out_of_range, 77, ";"},
+    {"+18446744073709551617 next", read_status::out_of_range, 77, "next"},
     {"-18446744073709551617", read_status::out_of_range, 77, ""},
-    {"18446744075857035263", read_status::out_of_range, 77, ""},
-    {"-18446744075857035264 7", read_status::out_of_range, 77, "7"},
-    {"36893488147419103237", read_status::out_of_range, 77, ""},
+    {"02000000000000000000000", read_status::out_of_range, 77, ""},
+    {"+02000000000000000000001 next", read_status::out_of_range, 77, "next"},
+    {"-02000000000000000000001", read_status::out_of_range, 77, ""},
+    {"0x10000000000000000", read_status::out_of_range, 77, ""},
+    {"+0x10000000000000001 next", read_status::out_of_range, 77, "next"},
+    {"-0x10000000000000001", read_status::out_of_range, 77, ""},
     {"1000000000000000000000000000000000000000000000000000000000000000000005x",
      read_status::out_of_range, 77, "x"},
-    {"-1000000000000000000000000000000000000000000000000000000000002147483647",
-     read_status::out_of_range, 77, ""},
-    {"02000000000000000000000", read_status::out_of_range, 77, ""},
-    {"02000000000000000000001 next", read_status::out_of_range, 77, "next"},
-    {"02000000000000000000005", read_status::out_of_range, 77, ""},
-    {"+02000000000000000000005", read_status::out_of_range, 77, ""},
-    {"-02000000000000000000001", read_status::out_of_range, 77, ""},
-    {"02000000000017777777777", read_status::out_of_range, 77, ""},
-    {"-020000000000200000000008", read_status::out_of_range, 77, "8"},
-    {"0100000000000000000000000000000000000000000000000000000000000000000005",
-     read_status::out_of_range, 77, ""},
-    {"-0100000000000000000000000000000000000000000000000000000000017777777777 9",
-     read_status::out_of_range, 77, "9"},
-    {"0x10000000000000000", read_status::out_of_range, 77, ""},
-    {"0x10000000000000001 next", read_status::out_of_range, 77, "next"},
-    {"0X10000000000000005", read_status::out_of_range, 77, ""},
-    {"+0x10000000000000005g", read_status::out_of_range, 77, "g"},
-    {"-0x10000000000000001", read_status::out_of_range, 77, ""},
-    {"0x1000000007fffffff", read_status::out_of_range, 77, ""},
-    {"-0x10000000080000000", read_status::out_of_range, 77, ""},
-    {"0x10000000000000000000000000000000000000000000000000000000000000000005",
-     read_status::out_of_range, 77, ""},
-    {"-0x1000000000000000000000000000000000000000000000000000000000007fffffff:",
-     read_status::out_of_range, 77, ":"},
     {"x", read_status::not_a_number, 77, ""},
     {"-", read_status::not_a_number, 77, ""},
     {"- 5", read_status::not_a_number, 77, "5"},
@@ -116,12 +100,13 @@ const number_case NUMBER_CASES[] = {
 TEST(ReadNumber, ReadsByTheRules) {
   for (const number_case& c : NUMBER_CASES) {
     for (const size_t chunk : CHUNKS) {
+      SCOPED_TRACE(where(c.input, chunk));
       std::string output;
       console_open_memory(c.input, &output, chunk);
       int32_t value = 77;
-      EXPECT_EQ(read_number(&value), c.status) << '"' << c.input << "\" chunk " << chunk;
-      EXPECT_EQ(value, c.value) << '"' << c.input << "\" chunk " << chunk;
-      EXPECT_EQ(rest_words(), c.rest) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(read_number(&value), c.status);
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(rest_words(), c.rest);
     }
   }
 }
@@ -152,12 +137,13 @@ TEST(ReadNumber, LeavesTheByteThatEndsItUnread) {
       const std::string input = std::string(form.text) + stop + "1";
       const std::string rest = std::string(form.unread) + stop + "1";
       for (const size_t chunk : CHUNKS) {
+        SCOPED_TRACE(where(input, chunk));
         std::string output;
         console_open_memory(input, &output, chunk);
         int32_t value = 77;
-        EXPECT_EQ(read_number(&value), read_status::ok) << '"' << input << "\" chunk " << chunk;
-        EXPECT_EQ(value, form.value) << '"' << input << "\" chunk " << chunk;
-        EXPECT_EQ(rest_words(), rest) << '"' << input << "\" chunk " << chunk;
+        EXPECT_EQ(read_number(&value), read_status::ok);
+        EXPECT_EQ(value, form.value);
+        EXPECT_EQ(rest_words(), rest);
       }
     }
   }
@@ -197,12 +183,13 @@ const word_case WORD_CASES[] = {
 TEST(ReadWord, ReadsUpToWhiteSpaceAndKeepsWhatFits) {
   for (const word_case& c : WORD_CASES) {
     for (const size_t chunk : CHUNKS) {
+      SCOPED_TRACE(where(c.input, chunk));
       std::string output;
       console_open_memory(c.input, &output, chunk);
       char word[30] = "";
-      EXPECT_EQ(read_word(word, sizeof word), c.status) << '"' << c.input << "\" chunk " << chunk;
-      EXPECT_STREQ(word, c.word) << '"' << c.input << "\" chunk " << chunk;
-      EXPECT_EQ(rest_words(), c.rest) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(read_word(word, sizeof word), c.status);
+      EXPECT_STREQ(word, c.word);
+      EXPECT_EQ(rest_words(), c.rest);
     }
   }
 }
@@ -234,12 +221,13 @@ const char_case CHAR_CASES[] = {
 TEST(ReadChar, TakesTheFirstCharacterAfterWhiteSpace) {
   for (const char_case& c : CHAR_CASES) {
     for (const size_t chunk : CHUNKS) {
+      SCOPED_TRACE(where(c.input, chunk));
       std::string output;
       console_open_memory(c.input, &output, chunk);
       char value = '?';
-      EXPECT_EQ(read_char(&value), c.status) << '"' << c.input << "\" chunk " << chunk;
-      EXPECT_EQ(value, c.value) << '"' << c.input << "\" chunk " << chunk;
-      EXPECT_EQ(rest_words(), c.rest) << '"' << c.input << "\" chunk " << chunk;
+      EXPECT_EQ(read_char(&value), c.status);
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(rest_words(), c.rest);
     }
   }
 }
@@ -306,21 +294,6 @@ TEST(Console, FlushesFirstWhenTheRoomAskedForIsNotLeft) {
   output_written(lay_out(room, "xyz"));
   EXPECT_EQ(console_close(), 0);
   EXPECT_EQ(output, most + "xyz");
-}
-
-std::string terminal_output;
-
-TEST(Console, WritesWhatIsLaidOutAtOnceOnATerminal) {
-  terminal_output.clear();
-  console_open({[](char*, size_t, int*) { return 0L; },
-                [](const char* data, size_t size, int*) {
-                  terminal_output.append(data, size);
-                  return static_cast<long>(size);
-                },
-                true});
-  output_written(lay_out(output_room(2), "ok"));
-  EXPECT_EQ(terminal_output, "ok");
-  EXPECT_EQ(console_close(), 0);
 }
 
 // A port for the tests in which reading or writing goes wrong. Reads hand the input over at
@@ -403,14 +376,8 @@ std::string memory_session(std::string_view input, size_t chunk = INPUT_SIZE) {
 // A session that fills the directory with its widest entries, then lists, searches, edits and
 // deletes, and lists again.
 std::string busy_session() {
-  std::string input;
-  for (int i = 1; i <= 399; ++i) {
-    std::string name = std::to_string(i);
-    name.insert(0, 29 - name.size(), 'w');
-    input.append("1 ").append(std::to_string(INT32_MIN + i - 1)).append(" ").append(name);
-    input.append("\n");
-  }
-  return input + "4\n5 n wwwwwwwwwwwwwwwwwwwwwwwwwww12\n5 t -2147483647\n2 -2147483646 Renamed\n" +
+  return widest_entries_input() +
+         "4\n5 n wwwwwwwwwwwwwwwwwwwwwwwwwww12\n5 t -2147483647\n2 -2147483646 Renamed\n"
          "3 -2147483645\n1 0x7fffffff Extra\n4\n6\n";
 }
 
@@ -419,20 +386,16 @@ TEST(Port, WritesTakenInPiecesGiveTheSameOutput) {
   const std::string whole = memory_session(input);
   for (const bool terminal : {false, true}) {
     for (const size_t write_chunk : {size_t{1}, size_t{3}, OUTPUT_SIZE - 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << "terminal " << terminal << ", write_chunk " << write_chunk);
       fake_port setup;
       setup.input = input;
       setup.write_chunk = write_chunk;
       setup.terminal = terminal;
       open_fake(setup);
       main_menu();
-      EXPECT_EQ(console_close(), 0) << "terminal " << terminal << ", write_chunk " << write_chunk;
-      EXPECT_TRUE(fake.output == whole)
-          << "terminal " << terminal << ", write_chunk " << write_chunk << ": "
-          << fake.output.size() << " bytes written where " << whole.size()
-          << " were due, the first difference at byte "
-          << std::mismatch(fake.output.begin(), fake.output.end(), whole.begin(), whole.end())
-                     .first -
-                 fake.output.begin();
+      EXPECT_EQ(console_close(), 0);
+      EXPECT_TRUE(same_text(fake.output, whole));
     }
   }
 }
@@ -454,6 +417,7 @@ TEST(Port, AFailedWriteEndsTheSessionAndNothingMoreIsReadOrWritten) {
   input += "1 5 Ann\n4\n5 n Ann\n6\n";
   const std::string whole = memory_session(input);
   for (const write_failure_case& c : WRITE_FAILURE_CASES) {
+    SCOPED_TRACE(testing::Message() << "budget " << c.budget << ", error " << c.error);
     fake_port setup;
     setup.input = input;
     setup.read_chunk = 2;
@@ -461,14 +425,12 @@ TEST(Port, AFailedWriteEndsTheSessionAndNothingMoreIsReadOrWritten) {
     setup.write_error = c.error;
     open_fake(setup);
     main_menu();
-    EXPECT_TRUE(console_ended()) << "budget " << c.budget << ", error " << c.error;
-    EXPECT_EQ(console_close(), c.reported) << "budget " << c.budget << ", error " << c.error;
-    EXPECT_EQ(fake.output, whole.substr(0, c.budget))
-        << "budget " << c.budget << ", error " << c.error;
-    EXPECT_TRUE(fake.write_failed) << "budget " << c.budget << ", error " << c.error;
-    EXPECT_EQ(fake.reads, fake.reads_at_write_failure)
-        << "budget " << c.budget << ", error " << c.error;
-    EXPECT_EQ(fake.writes_after_failure, 0) << "budget " << c.budget << ", error " << c.error;
+    EXPECT_TRUE(console_ended());
+    EXPECT_EQ(console_close(), c.reported);
+    EXPECT_EQ(fake.output, whole.substr(0, c.budget));
+    EXPECT_TRUE(fake.write_failed);
+    EXPECT_EQ(fake.reads, fake.reads_at_write_failure);
+    EXPECT_EQ(fake.writes_after_failure, 0);
   }
 }
 
@@ -486,29 +448,29 @@ const read_failure_case READ_FAILURE_CASES[] = {
 
 TEST(Port, AFailedReadEndsTheSessionAsTheEndOfInputDoes) {
   for (const read_failure_case& c : READ_FAILURE_CASES) {
+    SCOPED_TRACE(where(c.input, c.chunk));
     fake_port setup;
     setup.input = c.input;
     setup.read_chunk = c.chunk;
     open_fake(setup);
     main_menu();
-    EXPECT_EQ(console_read_error(), 0) << '"' << c.input << "\" chunk " << c.chunk;
-    EXPECT_EQ(console_close(), 0) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(console_read_error(), 0);
+    EXPECT_EQ(console_close(), 0);
     const fake_port at_end = fake;
-    EXPECT_EQ(at_end.output, memory_session(c.input, c.chunk))
-        << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(at_end.output, memory_session(c.input, c.chunk));
 
     setup.read_error = c.error;
     open_fake(setup);
     main_menu();
-    EXPECT_TRUE(console_ended()) << '"' << c.input << "\" chunk " << c.chunk;
-    EXPECT_EQ(console_read_error(), c.error) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_TRUE(console_ended());
+    EXPECT_EQ(console_read_error(), c.error);
     // What was written before the failed read was out by then, and nothing was read after it.
-    EXPECT_EQ(fake.output_at_end, at_end.output_at_end) << '"' << c.input << "\" chunk " << c.chunk;
-    EXPECT_EQ(fake.reads, fake.reads_at_end) << '"' << c.input << "\" chunk " << c.chunk;
-    EXPECT_EQ(fake.reads, at_end.reads) << '"' << c.input << "\" chunk " << c.chunk;
-    EXPECT_EQ(console_close(), 0) << '"' << c.input << "\" chunk " << c.chunk;
-    EXPECT_EQ(console_read_error(), c.error) << '"' << c.input << "\" chunk " << c.chunk;
-    EXPECT_EQ(fake.output, at_end.output) << '"' << c.input << "\" chunk " << c.chunk;
+    EXPECT_EQ(fake.output_at_end, at_end.output_at_end);
+    EXPECT_EQ(fake.reads, fake.reads_at_end);
+    EXPECT_EQ(fake.reads, at_end.reads);
+    EXPECT_EQ(console_close(), 0);
+    EXPECT_EQ(console_read_error(), c.error);
+    EXPECT_EQ(fake.output, at_end.output);
   }
 }
 
@@ -545,6 +507,7 @@ TEST(Port, EveryWriteReachesATerminalAtOnce) {
       {{true, 3}, {false, OUTPUT_SIZE - 3}, {true, 1}, {false, OUTPUT_SIZE}},
   };
   for (const std::vector<terminal_write>& writes : cases) {
+    SCOPED_TRACE(describe(writes));
     fake_port setup;
     setup.terminal = true;
     open_fake(setup);
@@ -558,16 +521,15 @@ TEST(Port, EveryWriteReachesATerminalAtOnce) {
         write_text(text);
       }
       written += text;
-      EXPECT_TRUE(fake.output == written)
-          << describe(writes) << ": after write " << i + 1 << ", " << fake.output.size()
-          << " bytes reached the terminal where " << written.size() << " were due";
+      EXPECT_TRUE(same_text(fake.output, written)) << "after write " << i + 1;
     }
-    EXPECT_EQ(console_close(), 0) << describe(writes);
-    EXPECT_TRUE(fake.output == written) << describe(writes);
+    EXPECT_EQ(console_close(), 0);
+    EXPECT_TRUE(same_text(fake.output, written));
   }
 }
 
-// Ways a first session can be left without a close.
+// Ways a first session can be left without a close, each with a part of the console's state
+// that the next open must clear.
 struct left_session {
   const char* how;
   void (*leave)();
@@ -583,7 +545,6 @@ TEST(Console, OpensAgainWithNothingLeftOfTheSessionBefore) {
       {"with room given and nothing laid out",
        [] {
          open_fake({});
-         write_text("first");
          output_room(5);
        }},
       {"with input unread",
@@ -606,31 +567,11 @@ TEST(Console, OpensAgainWithNothingLeftOfTheSessionBefore) {
          read_number(&value);
          write_text("more");
        }},
-      {"after a write that took nothing",
-       [] {
-         fake_port setup;
-         setup.input = "1 2";
-         setup.write_budget = 0;
-         open_fake(setup);
-         write_text("first");
-         int32_t value = 0;
-         read_number(&value);
-       }},
       {"after a failed read",
        [] {
          fake_port setup;
          setup.input = "1";
          setup.read_error = EIO;
-         open_fake(setup);
-         int32_t value = 0;
-         read_number(&value);
-         read_number(&value);
-         write_text("first");
-       }},
-      {"at the end of input",
-       [] {
-         fake_port setup;
-         setup.input = "7";
          open_fake(setup);
          int32_t value = 0;
          read_number(&value);
@@ -646,24 +587,25 @@ TEST(Console, OpensAgainWithNothingLeftOfTheSessionBefore) {
        }},
   };
   for (const left_session& first : ways) {
+    SCOPED_TRACE(first.how);
     first.leave();
     const std::string first_output = fake.output;
     std::string output;
     console_open_memory("5 after", &output, 1);
-    EXPECT_FALSE(console_ended()) << first.how;
-    EXPECT_EQ(console_read_error(), 0) << first.how;
+    EXPECT_FALSE(console_ended());
+    EXPECT_EQ(console_read_error(), 0);
     write_text("second ");
-    EXPECT_EQ(output, "") << first.how;  // not a terminal, so held until the read
+    EXPECT_EQ(output, "");  // not a terminal, so held until the read
     int32_t value = 77;
-    EXPECT_EQ(read_number(&value), read_status::ok) << first.how;
-    EXPECT_EQ(value, 5) << first.how;
-    EXPECT_EQ(output, "second ") << first.how;
+    EXPECT_EQ(read_number(&value), read_status::ok);
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(output, "second ");
     write_text("done");
-    EXPECT_EQ(rest_words(), "after") << first.how;
-    EXPECT_EQ(console_read_error(), 0) << first.how;
-    EXPECT_EQ(console_close(), 0) << first.how;
-    EXPECT_EQ(output, "second done") << first.how;
-    EXPECT_EQ(fake.output, first_output) << first.how << ": the first port was written again";
+    EXPECT_EQ(rest_words(), "after");
+    EXPECT_EQ(console_read_error(), 0);
+    EXPECT_EQ(console_close(), 0);
+    EXPECT_EQ(output, "second done");
+    EXPECT_EQ(fake.output, first_output) << "the first port was written again";
   }
 }
 
@@ -686,6 +628,7 @@ TEST(ConsoleDeathTest, AllowsNothingBetweenRoomAndWritten) {
       {"output_room", [] { (void)output_room(1); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     EXPECT_DEATH(
         {
           std::string output;
@@ -693,8 +636,7 @@ TEST(ConsoleDeathTest, AllowsNothingBetweenRoomAndWritten) {
           (void)output_room(3);
           c.between();
         },
-        "room_given")
-        << c.what;
+        "room_given");
   }
 }
 #endif

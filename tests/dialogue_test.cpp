@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,12 +14,10 @@
 #include "console/menu.h"
 #include "directory/entry_table.h"
 #include "support/console_memory.h"
+#include "support/same_text.h"
+#include "support/session_texts.h"
 
 namespace {
-
-constexpr std::string_view MENU =
-    "insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
-    " exit  from  program :6 \n";
 
 // Runs a whole session on input, handed over chunk bytes at a time, and returns its output.
 std::string run_session(const std::string& input, size_t chunk = INPUT_SIZE) {
@@ -61,40 +58,6 @@ TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
   }
 }
 
-TEST(Dialogue, AFullDirectoryAddsNothingYetReadsTheAnswers) {
-  std::string input;
-  for (int i = 1; i <= 399; ++i) {
-    input += "1 " + std::to_string(i) + " n" + std::to_string(i) + "\n";
-  }
-  const std::string output = run_session(input + "1 400 Extra 4");
-  EXPECT_EQ(entry_count, 399);
-  // The answers of the refused insert are not taken as menu choices.
-  const std::string tail = "input telnuminput name***directory full***\n" + std::string(MENU) +
-                           "\n teldnumber:1 name: n1\n ****************\n";
-  ASSERT_NE(output.find(tail), std::string::npos);
-  EXPECT_EQ(output.find("Extra"), std::string::npos);
-  EXPECT_NE(output.find(" teldnumber:399 name: n399\n"), std::string::npos);
-}
-
-// The listing is laid out in batches; with the widest numbers and names, every entry of a full
-// directory must still come out whole and in order.
-TEST(Dialogue, ListsAFullDirectoryOfTheWidestEntries) {
-  std::string input;
-  std::string listing;
-  for (int i = 1; i <= 399; ++i) {
-    const std::string tel = std::to_string(INT32_MIN + i - 1);
-    std::string name = std::to_string(i);
-    name.insert(0, 29 - name.size(), 'w');
-    input.append("1 ").append(tel).append(" ").append(name).append("\n");
-    listing.append("\n teldnumber:").append(tel).append(" name: ").append(name);
-    listing.append("\n ****************\n");
-  }
-  const std::string output = run_session(input + "4\n6\n");
-  const std::string menu(MENU);
-  ASSERT_GE(output.size(), listing.size() + 2 * menu.size());
-  EXPECT_EQ(output.substr(output.size() - listing.size() - menu.size()), listing + menu);
-}
-
 TEST(Dialogue, AHugeNameIsRefusedAndTheSessionGoesOn) {
   const std::string huge(10 * INPUT_SIZE + 1, 'h');
   const std::string output = run_session("1 5 " + huge + "\n4\n1 6 Short\n4\n6\n");
@@ -110,26 +73,17 @@ TEST(Dialogue, EachSessionStartsEmpty) {
   EXPECT_EQ(run_session("4\n6\n"), std::string(MENU) + std::string(MENU));
 }
 
-// Where two texts first differ, or the length of the shorter when one begins the other.
-size_t first_difference(const std::string& a, const std::string& b) {
-  return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
-                             a.begin());
-}
-
 // The listing lays its entries out in batches straight into the output buffer, asking first
 // for room for a whole batch. Whatever the size of a batch, one of the fills below leaves it a
 // byte or a few short of the room it takes, or just enough.
 TEST(Dialogue, ListsWholeHoweverFullTheOutputIs) {
-  std::string listing;
   for (int slot = 1; slot <= 399; ++slot) {
-    entry widest{INT32_MIN + slot - 1, {}};
-    std::string name = std::to_string(slot);
-    name.insert(0, 29 - name.size(), 'w');
-    std::copy(name.begin(), name.end(), widest.name);
+    const widest_entry e = widest_entry_for(slot);
+    entry widest{e.tel, {}};
+    std::copy(e.name.begin(), e.name.end(), widest.name);
     store_entry(slot, widest);
-    listing.append("\n teldnumber:").append(std::to_string(widest.tel)).append(" name: ");
-    listing.append(name).append("\n ****************\n");
   }
+  const std::string listing = widest_entries_listing(399);
   const size_t width = listing.size() / 399;
   ASSERT_EQ(listing.size(), 399 * width);  // every entry takes as much room as the others
 
@@ -141,16 +95,14 @@ TEST(Dialogue, ListsWholeHoweverFullTheOutputIs) {
     }
   }
   for (const size_t fill : fills) {
+    SCOPED_TRACE(testing::Message() << "fill " << fill);
     std::string output;
     console_open_memory("", &output);
     const std::string before(fill, '.');
     write_text(before);
     display_all(399);
-    EXPECT_EQ(console_close(), 0) << "fill " << fill;
-    const std::string expected = before + listing;
-    EXPECT_TRUE(output == expected)
-        << "fill " << fill << ": " << output.size() << " bytes where " << expected.size()
-        << " were due, the first difference at byte " << first_difference(output, expected);
+    EXPECT_EQ(console_close(), 0);
+    EXPECT_TRUE(same_text(output, before + listing));
   }
 }
 

@@ -38,15 +38,16 @@ TEST(FindEntry, ReturnsTheLowestSlotWithTheNumber) {
   EXPECT_EQ(find_entry(INT32_MAX, count), -1);
 }
 
-TEST(FindEntry, NeverLooksAboveTheCount) {
-  const int count = hold({{1, "A"}, {2, "B"}, {3, "C"}});
-  EXPECT_EQ(find_entry(3, count - 1), -1);
-}
-
 // The scans test blocks of slots at a time, so every count and every place of a match across
 // the first blocks is tried, with the slots not matching filled by numbers and names that come
 // close.
 constexpr int BLOCKS_COUNT = 35;
+
+// Names a case of the scans: the count, and the slots of the first and the second match.
+std::string where(int count, int first, int second) {
+  return "count " + std::to_string(count) + ", matches at " + std::to_string(first) + " and " +
+         std::to_string(second);
+}
 
 TEST(FindNextEntry, FindsEveryMatchInOrderWhereverItLies) {
   for (int count = 0; count <= BLOCKS_COUNT; ++count) {
@@ -56,12 +57,12 @@ TEST(FindNextEntry, FindsEveryMatchInOrderWhereverItLies) {
         store_entry(first, {7, "x"});
         if (second <= count) store_entry(second, {7, "x"});
         store_entry(count + 1, {7, "x"});  // beyond the count, so never found
-        const std::string where = "count " + std::to_string(count) + " at " +
-                                  std::to_string(first) + ", " + std::to_string(second);
-        EXPECT_EQ(find_entry(7, count), first) << where;
-        EXPECT_EQ(find_next_entry(7, 0, count), first) << where;
-        EXPECT_EQ(find_next_entry(7, first, count), second <= count ? second : -1) << where;
-        EXPECT_EQ(find_next_entry(7, count, count), -1) << where;
+        SCOPED_TRACE(where(count, first, second));
+        EXPECT_EQ(find_entry(7, count), first);
+        EXPECT_EQ(find_entry(7, first - 1), -1);  // the first match lies just above that count
+        EXPECT_EQ(find_next_entry(7, 0, count), first);
+        EXPECT_EQ(find_next_entry(7, first, count), second <= count ? second : -1);
+        EXPECT_EQ(find_next_entry(7, count, count), -1);
       }
     }
   }
@@ -76,13 +77,12 @@ TEST(FindNextName, FindsEveryMatchInOrderWhereverItLies) {
         store_entry(first, {first, "Anna"});
         if (second <= count) store_entry(second, {second, "Anna"});
         store_entry(count + 1, {0, "Anna"});
-        const std::string where = "count " + std::to_string(count) + " at " +
-                                  std::to_string(first) + ", " + std::to_string(second);
-        EXPECT_EQ(find_next_name("Anna", 0, count), first) << where;
-        EXPECT_EQ(find_next_name("Anna", first, count), second <= count ? second : -1) << where;
+        SCOPED_TRACE(where(count, first, second));
+        EXPECT_EQ(find_next_name("Anna", 0, count), first);
+        EXPECT_EQ(find_next_name("Anna", first, count), second <= count ? second : -1);
         int other = 1;
         while (other == first || other == second) ++other;
-        EXPECT_EQ(find_next_name("Annabel", 0, count), other <= count ? other : -1) << where;
+        EXPECT_EQ(find_next_name("Annabel", 0, count), other <= count ? other : -1);
       }
     }
   }
@@ -105,17 +105,23 @@ TEST(FindNextName, ComparesWholeNamesUpToTheirEnd) {
 }
 
 struct removal_case {
+  int count;  // of the entries 1 A, 2 B, 3 C and 4 D held
   int slot;
   const char* left;
 };
 
 TEST(RemoveEntry, ClosesUpBehindTheRemovedEntry) {
-  const removal_case cases[] = {{1, "B C D"}, {2, "A C D"}, {3, "A B D"}, {4, "A B C"}};
+  const removal_case cases[] = {
+      {4, 1, "B C D"}, {4, 2, "A C D"}, {4, 3, "A B D"}, {4, 4, "A B C"}, {1, 1, ""}};
+  const entry held[] = {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}};
   for (const removal_case& c : cases) {
-    const int count = hold({{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}});
-    ASSERT_EQ(remove_entry(c.slot, count), 3) << "slot " << c.slot;
-    EXPECT_EQ(names(3), c.left) << "slot " << c.slot;
-    EXPECT_EQ(find_entry(4, 3), c.slot == 4 ? -1 : 3) << "slot " << c.slot;
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " of " << c.count);
+    for (int slot = 1; slot <= c.count; ++slot) store_entry(slot, held[slot - 1]);
+    const int left = c.count - 1;
+    ASSERT_EQ(remove_entry(c.slot, c.count), left);
+    EXPECT_EQ(names(left), c.left);
+    // The last entry's number moved down with it, unless it was the one removed.
+    EXPECT_EQ(find_entry(c.count, left), c.slot == c.count ? -1 : left);
   }
 }
 
@@ -125,9 +131,10 @@ TEST(RemoveEntry, MovesEveryKeyAndTextAlongWithItsEntry) {
   const std::string numbers[] = {"-2147483648", "0", "2147483647"};
   const std::string kept_names[] = {"Bea", "Carl", "Dora"};
   for (int slot = 1; slot <= 3; ++slot) {
+    SCOPED_TRACE(testing::Message() << "slot " << slot);
     const entry_text& text = text_of(slot);
-    EXPECT_EQ(std::string(text.number, text.number_size), numbers[slot - 1]) << slot;
-    EXPECT_EQ(std::string(entry_table[slot].name, text.name_size), kept_names[slot - 1]) << slot;
+    EXPECT_EQ(std::string(text.number, text.number_size), numbers[slot - 1]);
+    EXPECT_EQ(std::string(entry_table[slot].name, text.name_size), kept_names[slot - 1]);
     EXPECT_EQ(find_entry(entry_table[slot].tel, 3), slot);
     EXPECT_EQ(find_next_name(kept_names[slot - 1].c_str(), 0, 3), slot);
   }
@@ -145,12 +152,6 @@ TEST(StoreEntry, ReplacesWhatWasKeptOfTheSlot) {
   EXPECT_EQ(find_entry(-45, count), 1);
   EXPECT_EQ(find_next_name("Longername", 0, count), -1);
   EXPECT_EQ(find_next_name("Al", 0, count), 1);
-}
-
-TEST(RemoveEntry, RemovingTheOnlyEntryLeavesNone) {
-  const int count = hold({{9, "Solo"}});
-  EXPECT_EQ(remove_entry(1, count), 0);
-  EXPECT_EQ(find_entry(9, 0), -1);
 }
 
 }  // namespace
