@@ -27,21 +27,19 @@ def main():
     names = []
     in_use = set()
 
-    def new_tel():
-        while True:
-            tel = rng.randrange(1_000_000, 100_000_000)
-            if tel not in in_use:
-                in_use.add(tel)
-                return tel
-
-    def new_name():
-        return "".join(rng.choice(string.ascii_letters) for _ in range(rng.randint(3, 12)))
-
     def missing_tel():
         while True:
             tel = rng.randrange(1_000_000, 100_000_000)
             if tel not in in_use:
                 return tel
+
+    def new_tel():
+        tel = missing_tel()
+        in_use.add(tel)
+        return tel
+
+    def new_name():
+        return "".join(rng.choice(string.ascii_letters) for _ in range(rng.randint(3, 12)))
 
     def some_tel():
         # Most keys looked up are present; the rest are numbers nobody has.

@@ -8,14 +8,17 @@ folder on sys.path.
 import errno
 import os
 import pty
+import select
 import sys
 import termios
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
 
 from teldir_model import (  # noqa: E402  (the path above must come first)
     DIRECTORY_FULL,
     MENU,
+    NAME_MAX,
     NAME_TOO_LONG,
     NOT_A_NUMBER,
     OUT_OF_RANGE,
@@ -24,11 +27,14 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 )
 
 __all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
-           "OUT_OF_RANGE", "SEARCH", "WRONG_NUMBER", "Failure", "first_difference", "finish",
-           "plain_terminal", "read_output", "run_differences", "shown", "untraced_leaks"]
+           "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure",
+           "first_difference", "finish", "plain_terminal", "read_by", "read_output",
+           "read_to_end", "run_differences", "shown", "untraced_leaks"]
 
 # Fills the directory: 399 entries, each on a line of its own.
 FILL_DIRECTORY = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
+# A name one byte longer than a name may be.
+TOO_LONG_NAME = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij"[:NAME_MAX + 1]
 
 
 class Failure(Exception):
@@ -101,6 +107,27 @@ def read_output(fd):
         if error.errno == errno.EIO:
             return b""
         raise
+
+
+def read_by(fd, deadline):
+    """Returns the next bytes from fd as read_output does, or None once the deadline (a time of
+    time.monotonic()) has passed with nothing to read."""
+    left = deadline - time.monotonic()
+    if left <= 0 or not select.select([fd], [], [], left)[0]:
+        return None
+    return read_output(fd)
+
+
+def read_to_end(fd, deadline):
+    """Returns all that fd gives until its end; raises Failure once the deadline has passed."""
+    output = b""
+    while True:
+        chunk = read_by(fd, deadline)
+        if chunk is None:
+            raise Failure(f"the output did not end in time, after {shown(output)}")
+        if not chunk:
+            return output
+        output += chunk
 
 
 def finish(failures, limit=None):

@@ -21,20 +21,19 @@ import sys
 import threading
 
 from checks import (DIRECTORY_FULL, MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, SEARCH,
-                    WRONG_NUMBER, finish, first_difference)
+                    TOO_LONG_NAME, WRONG_NUMBER, finish, first_difference, shown)
 
 TOO_BIG = b"99999999999"
-TOO_LONG = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"  # 30 bytes, one more than a name holds
 HEX = b"0x7"
-SPLIT_WORDS = {TOO_BIG, TOO_LONG, HEX}
+SPLIT_WORDS = {TOO_BIG, TOO_LONG_NAME, HEX}
 
 SCRIPTS = {
     "insert_and_list": b"1 5 Bob\n1\t7\tAnn\r\n4\n1 017 Cy\n0\n7\n4\n6\n",
     "edit_and_delete": b"1 5 Bob\n1 7 Ann\n2 5 017 Eve\n2 3\n4\n3 7\n3 4\n4\n6\n",
     "search": b"1 5 B\n1 7 A\n1 5 C\n5 n B\n5 n Z\n5 n\tC\n5 name\n5 t 5\n5 t 8\n5 T 7\n5 x 7\n"
               b"5 t " + HEX + b"\n6\n",
-    "bad_input": b"x\n-\n+a\n" + TOO_BIG + b"\n1 x\n1 " + TOO_BIG + b"\n1 6 " + TOO_LONG +
-                 b"\n1 6 F\n2 -\n2 8\n2 6 y\n2 6 " + TOO_BIG + b"\n2 6 5 " + TOO_LONG +
+    "bad_input": b"x\n-\n+a\n" + TOO_BIG + b"\n1 x\n1 " + TOO_BIG + b"\n1 6 " + TOO_LONG_NAME +
+                 b"\n1 6 F\n2 -\n2 8\n2 6 y\n2 6 " + TOO_BIG + b"\n2 6 5 " + TOO_LONG_NAME +
                  b"\n3 +\n3 8\n5 t x\n5 t " + TOO_BIG + b"\n4\n6\n",
     # A number followed at once by a word reads as the number, then the word as the name.
     "directory_full": b"1 1a\n" * 399 + b"1 2 b\n3 9\n6\n",
@@ -109,11 +108,6 @@ def reference(script, cut):
     if word is None or script[word[0]:word[1]] not in SPLIT_WORDS:
         return script
     return script[:cut] + script[word[1]:]
-
-
-def shown(data, limit=120):
-    text = repr(data)
-    return text if len(text) <= limit else text[:limit // 2] + " ... " + text[-limit // 2:]
 
 
 def check_script(command, pool, name, script):

@@ -9,9 +9,11 @@ MODE is where teldir's standard input and output go:
          teldir writes arrives unchanged; it hands teldir one typed line at a time;
   writes both of these, with teldir run under strace, to see its writes and reads: before
          each read of its input, on either, all the output due so far must have been
-         written; on a terminal, moreover, each text must be out before the next one is
-         written: the end of every text is the end of a write. A text may still take several
-         writes, as a long listing does.
+         written, so nothing is held back past a read. On a terminal, moreover, no write
+         holds parts of two texts: each text other than a listing ends at the end of a write
+         of its own, before the next text is written, and a listing goes out in whole batches
+         of at most BATCH entries, each write ending at an entry's end, its last before the
+         text that follows it.
 
 After each answer the driver waits, at most TIMEOUT seconds, for exactly the output that must
 come before teldir waits again, and fails if it does not come, or if more comes. So a prompt,
@@ -19,19 +21,23 @@ message, listing or search result that teldir kept back while it waits fails the
 Sessions end either with choice 6 or with the end of input: the pipe closed, or the terminal's
 end-of-file key. On a terminal, what is typed after that key must not be read.
 """
+import itertools
 import os
 import re
-import select
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 
-from checks import (DIRECTORY_FULL, MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, SEARCH,
-                    WRONG_NUMBER, finish, first_difference, plain_terminal, read_output)
+from checks import (DIRECTORY_FULL, FILL_DIRECTORY, MENU, NAME_TOO_LONG, NOT_A_NUMBER,
+                    OUT_OF_RANGE, SEARCH, TOO_LONG_NAME, WRONG_NUMBER, Failure, finish,
+                    first_difference, plain_terminal, read_by, read_to_end, shown,
+                    untraced_leaks)
 
 TIMEOUT = 5
+# The most entries that one write of a listing may hold on a terminal.
+BATCH = 64
 
 
 class EndOfInput:
@@ -43,16 +49,22 @@ class EndOfInput:
 
 
 END = EndOfInput()
-TOO_LONG = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"  # 30 bytes, one more than a name holds
+
+
+class Listing(bytes):
+    """The text of a listing, which may go out in several writes; entry_ends holds where in it
+    each entry ends."""
+
+    def __new__(cls, entries):
+        texts = [b"\n teldnumber:%s name: %s\n ****************\n" % entry for entry in entries]
+        text = super().__new__(cls, b"".join(texts))
+        text.entry_ends = list(itertools.accumulate(len(entry) for entry in texts))
+        return text
 
 
 def listing(*entries):
-    """Returns the texts that list the given (number, name) entries: a listing is one text,
-    though a long one may go out in several writes."""
-    texts = []
-    for tel, name in entries:
-        texts += [b"\n teldnumber:", tel, b" name: ", name, b"\n ****************\n"]
-    return [b"".join(texts)] if texts else []
+    """Returns the texts that list the given (number, name) entries: one listing, or none."""
+    return [Listing(entries)] if entries else []
 
 
 # A session is a list of steps: the answer typed (None for the first step, at the start), and
@@ -92,7 +104,7 @@ EVERY_PROMPT = [
     (b"99999999999\n", [OUT_OF_RANGE, MENU]),
     (b"1\n", [b"input telnum"]),
     (b"12\n", [b"input name"]),
-    (TOO_LONG + b"\n", [NAME_TOO_LONG, MENU]),
+    (TOO_LONG_NAME + b"\n", [NAME_TOO_LONG, MENU]),
     (b"4\n", listing((b"-32", b"Cy")) + [MENU]),
     (b"6\n", []),
 ]
@@ -104,16 +116,19 @@ END_IN_DIALOGUE = [
     (END, []),
 ]
 
+FILLING = [tuple(line.split()[1:]) for line in FILL_DIRECTORY.splitlines()]
 FULL_DIRECTORY = (
     [(None, [MENU])] +
-    [(b"1 %d E%d\n" % (n, n), [b"input telnum", b"input name", MENU]) for n in range(399)] +
+    [(b"1 %s %s\n" % (tel, name), [b"input telnum", b"input name", MENU])
+     for tel, name in FILLING] +
     [
         (b"1\n", [b"input telnum"]),
         (b"7\n", [b"input name"]),
         (b"Full\n", [DIRECTORY_FULL, MENU]),
-        (b"5 t 398\n", [SEARCH, b"input number ", b"\n name=", b"E398", MENU]),
+        (b"5 t %s\n" % FILLING[-1][0], [SEARCH, b"input number ", b"\n name=", FILLING[-1][1],
+                                        MENU]),
         # Far more than one batch of the listing.
-        (b"4\n", listing(*[(b"%d" % n, b"E%d" % n) for n in range(399)]) + [MENU]),
+        (b"4\n", listing(*FILLING) + [MENU]),
         (END, []),
     ])
 
@@ -133,10 +148,6 @@ TERMINAL_SESSIONS = {
 }
 
 
-class Failure(Exception):
-    pass
-
-
 def start(command, on_terminal, env):
     """Starts command; returns (process, fd to type into, fd to read its output from)."""
     if not on_terminal:
@@ -153,41 +164,18 @@ def start(command, on_terminal, env):
     return process, controller, controller
 
 
-def read_some(fd, deadline):
-    """Returns the next bytes from fd, b"" at its end, or None once the deadline has passed."""
-    left = deadline - time.monotonic()
-    if left <= 0 or not select.select([fd], [], [], left)[0]:
-        return None
-    return read_output(fd)
-
-
 def expect(fd, expected, step):
     """Waits for exactly the bytes expected from fd; raises Failure when they do not come."""
     got = b""
     deadline = time.monotonic() + TIMEOUT
     while len(got) < len(expected) and expected.startswith(got):
-        chunk = read_some(fd, deadline)
+        chunk = read_by(fd, deadline)
         if not chunk:
             what = "ended its output" if chunk == b"" else f"showed nothing more for {TIMEOUT} s"
-            raise Failure(f"{step}: teldir {what} after {got!r}; expected {expected!r}")
+            raise Failure(f"{step}: teldir {what} after {shown(got)}; expected {shown(expected)}")
         got += chunk
     if got != expected:
-        raise Failure(f"{step}: teldir wrote {got!r}; expected {expected!r}")
-
-
-def expect_end(fd, step):
-    """Waits for the end of the output from fd, with nothing more written before it."""
-    deadline = time.monotonic() + TIMEOUT
-    extra = b""
-    while True:
-        chunk = read_some(fd, deadline)
-        if chunk is None:
-            raise Failure(f"{step}: output did not end within {TIMEOUT} s")
-        if chunk == b"":
-            break
-        extra += chunk
-    if extra:
-        raise Failure(f"{step}: teldir wrote {extra!r} after its last prompt")
+        raise Failure(f"{step}: teldir wrote {shown(got)}; expected {shown(expected)}")
 
 
 def run_session(command, on_terminal, session, env=None):
@@ -210,7 +198,9 @@ def run_session(command, on_terminal, session, env=None):
             except OSError as error:
                 raise Failure(f"{step}: cannot type the answer: {error}")
             expect(output, b"".join(texts), step)
-        expect_end(output, "after the last step")
+        extra = read_to_end(output, time.monotonic() + TIMEOUT)
+        if extra:
+            raise Failure(f"teldir wrote {shown(extra)} after its last prompt")
         try:
             status = process.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -256,8 +246,9 @@ def standard_calls(trace_file):
 
 def check_calls(calls, session, on_terminal):
     """Returns what in the calls breaks the rules of writing, for the session they ran: before
-    each read, all the output due so far has been written; on a terminal, the end of each text
-    is the end of a write."""
+    each read, all the output due so far has been written; on a terminal, no write holds parts
+    of two texts, and a listing's writes each end at an entry's end and hold at most BATCH
+    entries."""
     # The output due once the answers that add up to so many bytes have been read.
     due_after = {0: b"".join(session[0][1])}
     typed, due = 0, due_after[0]
@@ -282,22 +273,30 @@ def check_calls(calls, session, on_terminal):
         return [f"the writes {first_difference(due, written, ('due', 'written'))}"]
     if not on_terminal:
         return []
-    write_ends = {stop for _, stop in writes_with_ends(calls)}
-    end = 0
+    writes = list(writes_with_ends(calls))
+    start = 0
     for text in (text for _, texts in session for text in texts):
-        end += len(text)
-        if end not in write_ends:
-            together = next(data for data, stop in writes_with_ends(calls) if stop > end)
+        end = start + len(text)
+        # The ends of the writes that hold bytes of this text, in order.
+        ends = [stop for data, stop in writes if stop > start and stop - len(data) < end]
+        if ends[-1] != end:
+            together = next(data for data, stop in writes if stop == ends[-1])
             return [f"the text {shown(text)} was not all out before the next was written: it "
                     f"went out with more, in the write {shown(together)}"]
+        if isinstance(text, Listing):
+            entry_ends = [0] + text.entry_ends
+            batch_start = 0
+            for stop in ends:
+                if stop - start not in entry_ends:
+                    return [f"a write of the listing {shown(text)} ends inside an entry, "
+                            f"{stop - start} bytes into the listing"]
+                entries = entry_ends.index(stop - start) - entry_ends.index(batch_start)
+                if entries > BATCH:
+                    return [f"a write of the listing {shown(text)} holds {entries} entries, "
+                            f"more than {BATCH}"]
+                batch_start = stop - start
+        start = end
     return []
-
-
-def shown(data, edge=40):
-    """Returns data as Python shows bytes, its middle left out when it is long."""
-    if len(data) <= 2 * edge:
-        return repr(data)
-    return f"{data[:edge]!r} ... {data[-edge:]!r} ({len(data)} bytes)"
 
 
 def writes_with_ends(calls):
@@ -313,9 +312,7 @@ def check_writes(command):
     """Runs sessions under strace, on a terminal and on a pipe, and checks the rules of writing
     on the reads and writes traced."""
     failures = []
-    # LeakSanitizer cannot work under ptrace; a sanitized build's other tests look for leaks.
-    env = dict(os.environ)
-    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    env = untraced_leaks()
     for on_terminal in (True, False):
         for name in ("every_prompt", "directory_full"):
             where = f"{'terminal' if on_terminal else 'pipe'}, {name}"

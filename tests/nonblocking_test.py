@@ -29,20 +29,16 @@ import tempfile
 import threading
 import time
 
-from checks import finish, plain_terminal, read_output, run_differences
+from checks import (FILL_DIRECTORY, Failure, finish, plain_terminal, read_output, read_to_end,
+                    run_differences)
 
 # Every run must end within this many seconds; none has any need of more than a few.
 TIMEOUT = 15
 PAUSE = 0.3  # before each chunk typed
 LATE = 1.0  # how long the late reader waits before it reads
 
-ENTRIES = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
 # Each listing of the full directory writes about 21 kB: 60 of them come to over 1 MB.
 LISTINGS = b"4\n" * 60
-
-
-class Failure(Exception):
-    pass
 
 
 def type_chunks(fd, chunks, pause):
@@ -57,19 +53,6 @@ def type_chunks(fd, chunks, pause):
         pass
     finally:
         os.close(fd)
-
-
-def read_to_end(fd, deadline):
-    """Returns all that comes from fd until its end; raises Failure at the deadline."""
-    output = b""
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            raise Failure(f"output did not end within {TIMEOUT} s, after {len(output)} bytes")
-        chunk = read_output(fd)
-        if not chunk:
-            return output
-        output += chunk
 
 
 def wait_for(process, deadline):
@@ -154,8 +137,8 @@ PIPE_CASES = [
     ("non-blocking input, ended by choice 6", [b"1 5 Bob\n", b"4\n", b"6\n"], True, False, 0),
     ("non-blocking input, ended by closing it in a dialogue", [b"1 5 Bob\n", b"4\n", b"1 7"],
      True, False, 0),
-    ("non-blocking output, late reader", [ENTRIES + LISTINGS + b"6\n"], False, True, LATE),
-    ("both non-blocking, late reader", [ENTRIES, LISTINGS, b"5 t 1000398\n4\n"], True, True,
+    ("non-blocking output, late reader", [FILL_DIRECTORY + LISTINGS + b"6\n"], False, True, LATE),
+    ("both non-blocking, late reader", [FILL_DIRECTORY, LISTINGS, b"5 t 1000398\n4\n"], True, True,
      LATE),
 ]
 TERMINAL_CASES = [

@@ -2,25 +2,23 @@
 """Streams huge tokens through teldir and checks that its memory stays bounded.
 
 Each case pipes one token of --size MB (200 by default) through teldir: a name, a non-number at
-the menu, and a run of digits. teldir must write exactly the expected output, exit 0, and keep
-its peak resident memory under --limit MiB (16 by default).
+the menu, and a run of digits. teldir must write exactly the expected output and nothing on
+standard error, exit 0, and keep its peak resident memory under --limit MiB (16 by default).
 """
 import argparse
-import os
 import subprocess
 import sys
 import tempfile
 import threading
 
-MENU = (b"insert : 1\nupdate   : 2 \ndelete  :3\ndisplay  all  :4\nsearch  :5\n"
-        b" exit  from  program :6 \n")
+from checks import MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, finish, run_differences
 
 # (what, before the token, the token's byte, after it, the expected output)
 CASES = [
     ("name", b"1 5 ", b"a", b"\n4\n6\n",
-     MENU + b"input telnuminput name***name too long***\n" + MENU + MENU),
-    ("non-number at the menu", b"", b"x", b"\n6\n", MENU + b"***not a number***\n" + MENU),
-    ("run of digits", b"", b"9", b"\n6\n", MENU + b"***number out of range***\n" + MENU),
+     MENU + b"input telnuminput name" + NAME_TOO_LONG + MENU + MENU),
+    ("non-number at the menu", b"", b"x", b"\n6\n", MENU + NOT_A_NUMBER + MENU),
+    ("run of digits", b"", b"9", b"\n6\n", MENU + OUT_OF_RANGE + MENU),
 ]
 
 
@@ -38,12 +36,13 @@ def feed(pipe, before, byte, size, after):
 
 
 def run_case(command, size, before, byte, after):
-    """Returns teldir's output, exit status and peak resident memory in KiB."""
+    """Returns teldir's output, standard error, exit status and peak resident memory in KiB."""
     # GNU time measures a child it forks itself: a child forked from Python would count Python's
     # own pages from before it ran teldir.
-    with tempfile.NamedTemporaryFile("r") as report:
+    with tempfile.NamedTemporaryFile("r") as report, tempfile.TemporaryFile() as errors:
         timed = ["/usr/bin/time", "-q", "-f", "%M", "-o", report.name, *command]
-        process = subprocess.Popen(timed, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        process = subprocess.Popen(timed, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=errors)
         writer = threading.Thread(target=feed, args=(process.stdin, before, byte, size, after))
         writer.start()
         timer = threading.Timer(120, process.kill)
@@ -52,7 +51,8 @@ def run_case(command, size, before, byte, after):
         process.wait()
         timer.cancel()
         writer.join()
-        return output, process.returncode, int(report.read().split()[-1])
+        errors.seek(0)
+        return output, errors.read(), process.returncode, int(report.read().split()[-1])
 
 
 def main():
@@ -62,21 +62,17 @@ def main():
     parser.add_argument("command", nargs="+", help="how to run teldir")
     args = parser.parse_args()
 
-    failed = False
+    failures = []
     for what, before, byte, after, expected in CASES:
-        output, status, peak_kib = run_case(args.command, args.size * 1000 * 1000, before, byte,
-                                            after)
-        problems = []
-        if status != 0:
-            problems.append(f"exit status {status}")
-        if output != expected:
-            problems.append(f"output {output[:200]!r}... differs")
+        label = f"{args.size} MB {what}"
+        output, errors, status, peak_kib = run_case(args.command, args.size * 1000 * 1000,
+                                                    before, byte, after)
+        print(f"{label}: peak resident memory {peak_kib / 1024:.1f} MiB")
+        failures += [f"{label}: {difference}" for difference in
+                     run_differences((output, errors, status), (expected, b"", 0))]
         if peak_kib > args.limit * 1024:
-            problems.append(f"peak memory over {args.limit} MiB")
-        print(f"{args.size} MB {what}: peak resident memory {peak_kib / 1024:.1f} MiB"
-              + ("" if not problems else "  FAILED: " + "; ".join(problems)))
-        failed = failed or bool(problems)
-    return 1 if failed else 0
+            failures.append(f"{label}: peak memory over {args.limit} MiB")
+    return finish(failures)
 
 
 if __name__ == "__main__":
