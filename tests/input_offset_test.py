@@ -2,7 +2,7 @@
 """Checks where teldir leaves the offset of its standard input, which the commands after it in
 `{ teldir; cat; } < file` share.
 
-usage: input_offset_test.py teldir...
+usage: input_offset_test.py [--windows] teldir...
 
 teldir reads its input in blocks of 64 KiB. When choice 6 ends the session and the input is a
 file, it moves the offset back over the bytes it read but did not take, so that the next reader
@@ -11,6 +11,10 @@ the byte that ends it, which stays unread: cat must print that byte and everythi
 whether the session ran over several blocks or the 6 ended one. On a pipe the bytes read are
 gone, and on a terminal a read takes only a line; there teldir must end as before, with status
 0 and nothing on standard error, although the offset cannot be moved.
+
+With --windows, teldir is a Windows build, run under Wine on this system's files and pipes: it
+breaks its lines with "\r\n", and the terminal case is left out, as a Windows console is no
+pseudo-terminal.
 """
 import os
 import subprocess
@@ -58,10 +62,12 @@ def compare(label, ran, expected):
 
 
 def main():
-    if len(sys.argv) < 2:
+    windows = sys.argv[1:2] == ["--windows"]
+    command = sys.argv[2:] if windows else sys.argv[1:]
+    if not command:
         print(__doc__)
         return 2
-    command = sys.argv[1:]
+    menu = MENU.replace(b"\n", b"\r\n") if windows else MENU
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         for label, given, rest in FILE_CASES:
@@ -72,7 +78,7 @@ def main():
                 ran = run(command, stdin, folder)
             # The transcripts check the output; here it matters only that the 6 ended it.
             failures += compare(f"file, {label}", ran, (ran[0], rest))
-            if not ran[0].endswith(MENU):
+            if not ran[0].endswith(menu):
                 failures.append(f"file, {label}: teldir's output {shown(ran[0])} does not end "
                                 f"with the menu")
 
@@ -81,7 +87,9 @@ def main():
         os.write(writer, b"6\nrest")
         os.close(writer)
         with os.fdopen(reader, "rb") as stdin:
-            failures += compare("pipe", run(command, stdin, folder), (MENU, b""))
+            failures += compare("pipe", run(command, stdin, folder), (menu, b""))
+        if windows:
+            return finish(failures)
 
         # A terminal hands over one line for each read, so cat finds the line after the 6.
         controller, terminal, end_key = plain_terminal()
