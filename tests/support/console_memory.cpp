@@ -4,6 +4,7 @@
 #include "support/console_memory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -12,7 +13,14 @@ std::string_view memory_input;
 size_t memory_chunk = INPUT_SIZE;
 std::string* memory_output = nullptr;
 
-long memory_read(char* buffer, size_t size, int* /*error*/) {
+long memory_read(char* buffer, size_t size, int* error) {
+  // The console asks for at most INPUT_SIZE bytes at once. A larger request would run past its
+  // buffer, which only a sanitizer sees at once; refused as a failed read, it shows in any
+  // build.
+  if (size > INPUT_SIZE) {
+    *error = EINVAL;
+    return -1;
+  }
   const size_t count = std::min({size, memory_chunk, memory_input.size()});
   if (count == 0) return 0;
   std::memcpy(buffer, memory_input.data(), count);

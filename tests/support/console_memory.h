@@ -10,7 +10,8 @@
 #include "console/console_io.h"
 
 /// Points the console at input held in memory, handed over at most chunk bytes per refill, and
-/// appends what is written to *output; both must outlive the session.
+/// appends what is written to *output; both must outlive the session. A read that asks for more
+/// than INPUT_SIZE bytes fails with EINVAL.
 void console_open_memory(std::string_view input, std::string* output, size_t chunk = INPUT_SIZE);
 
 #endif
