@@ -16,7 +16,11 @@ if [ "${1:-}" = --run ]; then
 else
   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "$@" >/dev/null
   cmake --build build-windows -j 4
-  command=(ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix)
+  # On a loaded machine Wine now and then starts a test program that ends at once with nothing
+  # written, though the same test passes every time run alone; such a test runs once more. A
+  # fault of teldir's fails both runs, and each failed run still shows its output.
+  command=(ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix
+    --repeat until-pass:2)
 fi
 
 # The Wine prefix lives in the build folder, so nothing outside it is touched.
