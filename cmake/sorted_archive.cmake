@@ -8,9 +8,10 @@
 # CPack lays out the files of a .tar.gz or a .zip in the order in which the file system lists
 # each folder, and records the builder as each file's owner, so such an archive is made anew
 # here from the same staged files: sorted by name, owned by root (user and group 0), each file
-# with the mode package_modes.cmake gave it and the time that SOURCE_DATE_EPOCH gives. cmake -E tar cannot set an owner, so GNU tar and gzip make
-# the tarball and Info-ZIP's zip, without its extra fields of owner and times (-X), the ZIP. A
-# .zip holds its times as local time, so the time zone is fixed.
+# with the mode package_modes.cmake gave it and the time that SOURCE_DATE_EPOCH gives. cmake -E
+# tar cannot set an owner, so GNU tar and gzip make the tarball and Info-ZIP's zip, without its
+# extra fields of owner and times (-X), the ZIP. A .zip holds its times as local time, so the
+# time zone is fixed.
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(AR ar REQUIRED)
   set(members_dir "${CPACK_TOPLEVEL_DIRECTORY}/deb-members")
@@ -31,11 +32,8 @@ endif()
 if(NOT CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
   return()
 endif()
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(time "$ENV{SOURCE_DATE_EPOCH}")
-else()
-  string(TIMESTAMP time "%s")
-endif()
+# string(TIMESTAMP) gives the time that SOURCE_DATE_EPOCH sets, where it is set.
+string(TIMESTAMP time "%s")
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${CPACK_TOPLEVEL_DIRECTORY}"
      "${CPACK_TEMPORARY_DIRECTORY}/*")

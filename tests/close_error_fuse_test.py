@@ -133,5 +133,6 @@ def main():
     # The output went to the file system, which keeps only its size.
     return finish(run_differences((b"", run.stderr, run.returncode), (b"", expected, 1)))
 
+
 if __name__ == "__main__":
     sys.exit(main())
