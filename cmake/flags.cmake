@@ -10,13 +10,18 @@ else()
   target_compile_options(teldir_flags INTERFACE -Wall -Wextra -Wpedantic
                          $<$<BOOL:${TELDIR_WERROR}>:-Werror>)
 endif()
-
-# Release optimises at -O2, as Debian builds its packages, rather than CMake's -O3: at -O3 GCC
-# unrolls the table's block test into sixteen compares and branches before it could make
-# vector compares of it, which costs more than all that -O3 gains elsewhere.
-if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
-  string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+if(NOT WIN32)
+  # A file's offset is 64 bits wide on 32-bit systems too: with a 32-bit off_t, moving it back
+  # in a file of over 2 GiB moves it, then fails with EOVERFLOW, which would be a false seek
+  # error.
+  target_compile_definitions(teldir_flags INTERFACE _FILE_OFFSET_BITS=64)
 endif()
+
+# Release optimises at -O2 by default, as Debian builds its packages, rather than CMake's -O3:
+# at -O3 GCC unrolls the table's block test into sixteen compares and branches before it could
+# make vector compares of it, which costs more than all that -O3 gains elsewhere. The default is
+# changed in default_flags.cmake, before it goes into the cache, so that a caller's own
+# CMAKE_CXX_FLAGS_RELEASE, such as "-O3 -DNDEBUG", is used as given.
 
 if(TELDIR_SANITIZE OR TELDIR_FUZZ)
   # The assertions stay on, whatever the build type, so that the checked builds check them too.

@@ -8,7 +8,8 @@ teldir reads its input in blocks of 64 KiB. When choice 6 ends the session and t
 file, it moves the offset back over the bytes it read but did not take, so that the next reader
 starts just past the last byte teldir used, as head -n 1 and sed -n 1q do. The 6 is read up to
 the byte that ends it, which stays unread: cat must print that byte and everything after it,
-whether the session ran over several blocks or the 6 ended one. On a pipe the bytes read are
+whether the session ran over several blocks or the 6 ended one, and also where teldir starts
+past 2 GiB into a sparse file, where a 32-bit offset would overflow. On a pipe the bytes read are
 gone, and on a terminal a read takes only a line; there teldir must end as before, with status
 0 and nothing on standard error, although the offset cannot be moved.
 
@@ -29,13 +30,17 @@ TIMEOUT = 20
 # exit status.
 SHELL = 'out=$1; shift; "$@" >"$out"; status=$?; cat; exit $status'
 
-# Each case: what it is, the input file, and what cat must print after teldir.
+# Each case: what it is, the offset at which teldir starts reading the file (a hole before it),
+# what follows there, and what cat must print after teldir.
 FILE_CASES = [
-    ("a session, then more", b"1 5 Bob\n4\n6\nrest\n", b"\nrest\n"),
-    ("choices over several blocks", b"7\n" * 40000 + b"6\nrest", b"\nrest"),
-    ("the 6 the last byte of the first block", b" " * (64 * 1024 - 1) + b"6\trest", b"\trest"),
-    ("the 6 in hex, then a number", b"0x6 12", b" 12"),
-    ("the 6 the last byte of the input", b"6", b""),
+    ("a session, then more", 0, b"1 5 Bob\n4\n6\nrest\n", b"\nrest\n"),
+    ("choices over several blocks", 0, b"7\n" * 40000 + b"6\nrest", b"\nrest"),
+    ("the 6 the last byte of the first block", 0, b" " * (64 * 1024 - 1) + b"6\trest",
+     b"\trest"),
+    ("the 6 in hex, then a number", 0, b"0x6 12", b" 12"),
+    ("the 6 the last byte of the input", 0, b"6", b""),
+    # As `{ dd bs=1M skip=2048 count=0; teldir; cat; } < file` starts it.
+    ("the 6 past 2 GiB", 2**31, b"6 rest\n", b" rest\n"),
 ]
 
 
@@ -70,11 +75,14 @@ def main():
     menu = MENU.replace(b"\n", b"\r\n") if windows else MENU
     failures = []
     with tempfile.TemporaryDirectory() as folder:
-        for label, given, rest in FILE_CASES:
+        for label, start, given, rest in FILE_CASES:
             path = os.path.join(folder, "input")
             with open(path, "wb") as file:
+                file.truncate(start)
+                file.seek(start)
                 file.write(given)
             with open(path, "rb") as stdin:
+                stdin.seek(start)
                 ran = run(command, stdin, folder)
             # The transcripts check the output; here it matters only that the 6 ended it.
             failures += compare(f"file, {label}", ran, (ran[0], rest))
