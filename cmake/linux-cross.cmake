@@ -16,6 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # CTest and gtest_discover_tests run the target's executables through qemu-user, named here
-# rather than left to binfmt_misc, which a build machine or a container may not have.
-find_program(TELDIR_QEMU_PROGRAM ${TELDIR_CROSS_QEMU} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TELDIR_QEMU_PROGRAM} -L /usr/${TELDIR_CROSS_TRIPLET})
+# rather than left to binfmt_misc, which a build machine or a container may not have. Only the
+# tests need it; without it they fail, naming the package.
+set(TELDIR_EMULATOR_PACKAGE qemu-user)
+find_program(TELDIR_QEMU_PROGRAM ${TELDIR_CROSS_QEMU})
+if(TELDIR_QEMU_PROGRAM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TELDIR_QEMU_PROGRAM} -L /usr/${TELDIR_CROSS_TRIPLET})
+endif()
