@@ -2,7 +2,8 @@
 # is on and the build is for Linux with GCC or Clang. The caller's own flags, through CXXFLAGS and
 # LDFLAGS or CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS, come in addition: they do not turn it off.
 # The sanitized and fuzzing builds go without it, as their instrumentation checks more than it.
-# The configure step tells which way it went.
+# The configure step tells which way it went, and TELDIR_HARDENED says so to the rest of the build.
+set(TELDIR_HARDENED OFF)
 if(NOT TELDIR_HARDEN)
   message(STATUS "Hardening: off, as TELDIR_HARDEN is OFF")
   return()
@@ -38,4 +39,5 @@ if(TELDIR_CF_PROTECTION)
   target_compile_options(teldir_flags INTERFACE -fcf-protection)
   string(APPEND hardening ", -fcf-protection")
 endif()
+set(TELDIR_HARDENED ON)
 message(STATUS "Hardening: on (${hardening}); -DTELDIR_HARDEN=OFF turns it off")

@@ -16,7 +16,15 @@ if(WIN32)
                                       \"teldir.html\")")
   endif()
 else()
-  install(TARGETS teldir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/teldir.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(TARGETS teldir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  install(FILES ${PROJECT_BINARY_DIR}/teldir.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT documents)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT documents)
+  # The statically linked teldir, in the place of the other in the Linux tarball only: cpack
+  # installs it for the tarball (package_config.cmake), and `cmake --install` leaves it out.
+  if(TARGET teldir_static)
+    install(TARGETS teldir_static RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+            COMPONENT static_program EXCLUDE_FROM_ALL)
+  endif()
 endif()

@@ -1,18 +1,6 @@
 # The manual page, doc/teldir.1.in, as it is installed: its .TH line gets the version from project()
-# and the day from that version's section in CHANGELOG.md, "## VERSION - YYYY-MM-DD", so each is
-# written in one place. Where mandoc is found, the same page is also made into HTML, the manual
-# of the Windows ZIP, whose examples a test checks.
-string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
-set(day_pattern "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]")
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release
-     REGEX "^## ${version_pattern} - ${day_pattern}$")
-if(NOT release)
-  message(FATAL_ERROR "CHANGELOG.md has no section \"## ${PROJECT_VERSION} - YYYY-MM-DD\", "
-                      "which gives the man page of version ${PROJECT_VERSION} its date")
-endif()
-list(GET release 0 release)
-string(REGEX MATCH "${day_pattern}$" TELDIR_RELEASE_DAY "${release}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+# and the day of the release from release.cmake. Where mandoc is found, the same page is also made
+# into HTML, the manual of the Windows ZIP, whose examples a test checks.
 configure_file(${PROJECT_SOURCE_DIR}/doc/teldir.1.in ${PROJECT_BINARY_DIR}/teldir.1 @ONLY)
 file(STRINGS ${PROJECT_BINARY_DIR}/teldir.1 title REGEX "^\\.TH ")
 if(NOT title MATCHES " ${TELDIR_RELEASE_DAY} \"teldir ${version_pattern}\" ")

@@ -33,16 +33,32 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Packages of the same sources are the same bytes, whoever builds them and under whatever umask.
-# CPack stamps every file with the time that SOURCE_DATE_EPOCH gives, which package_time.cmake
-# sets, unless the caller has, to the time of the last commit. Before each package is made,
+# package_config.cmake gives every file the release's time, unless the caller has set
+# SOURCE_DATE_EPOCH, and picks the program of each package. Before each package is made,
 # debian_extras.cmake adds what Debian asks of a .deb and package_modes.cmake gives every staged
-# file and folder a fixed mode; after, sorted_archive.cmake remakes the tarball and the ZIP with
+# file and folder a fixed mode; after, sorted_archive.cmake remakes the tarballs and the ZIP with
 # their files in a fixed order and owned by root. Beside each package cpack writes its sha256.
-find_package(Git QUIET)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
-set(CPACK_TELDIR_GIT "${GIT_EXECUTABLE}")
-set(CPACK_TELDIR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_config.cmake)
+set(CPACK_TELDIR_RELEASE_TIME "${TELDIR_RELEASE_TIME}")
+set(CPACK_TELDIR_BINARY_DIR "${PROJECT_BINARY_DIR}")
+if(TARGET teldir_static)
+  set(CPACK_TELDIR_STATIC ON)
+endif()
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+# `cmake --build build --target package_source` makes the source tarball, teldir-VERSION.tar.gz:
+# the source tree without git's folder, the build folders at its top, this build's folder and
+# what the tests leave behind, as .gitignore has it. Made from a clean clone, that is every
+# tracked file.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_pattern "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" binary_pattern "${PROJECT_BINARY_DIR}")
+# Every CPACK_ variable reaches cpack as it is written here, backslashes of regular expressions
+# included.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
+set(CPACK_SOURCE_IGNORE_FILES "^${source_pattern}/\\.git(/|$)" "^${source_pattern}/build[^/]*/"
+    "^${binary_pattern}/" "/__pycache__/" "/differential_failure\\.in$")
 
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_extras.cmake
                             ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)

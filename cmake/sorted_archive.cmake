@@ -8,7 +8,9 @@
 # CPack lays out the files of a .tar.gz or a .zip in the order in which the file system lists
 # each folder, and records the builder as each file's owner, so such an archive is made anew
 # here from the same staged files: sorted by name, owned by root (user and group 0), each file
-# with the mode package_modes.cmake gave it and the time that SOURCE_DATE_EPOCH gives. cmake -E
+# with the mode package_modes.cmake gave it and the time that SOURCE_DATE_EPOCH gives. In the
+# source tarball, whose files keep their own modes, a file that its owner may run becomes 0755
+# and any other 0644, whatever the umask of the checkout. cmake -E
 # tar cannot set an owner, so GNU tar and gzip make the tarball and Info-ZIP's zip, without its
 # extra fields of owner and times (-X), the ZIP. A .zip holds its times as local time, so the
 # time zone is fixed.
@@ -49,7 +51,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     find_program(GZIP gzip REQUIRED)
     execute_process(
       COMMAND "${TAR}" --create --format=ustar --owner=0 --group=0 --numeric-owner
-              "--mtime=@${time}" --no-recursion "--files-from=${list_file}"
+              "--mtime=@${time}" --mode=a+rX,u+w,go-w --no-recursion
+              "--files-from=${list_file}"
       COMMAND "${GZIP}" -9n
       OUTPUT_FILE "${package}" WORKING_DIRECTORY "${CPACK_TOPLEVEL_DIRECTORY}"
       COMMAND_ERROR_IS_FATAL ANY)

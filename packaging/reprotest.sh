@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the packages of the tracked sources with the README's build and cpack, again and
-# again under different conditions, and fails unless every build gives the same bytes:
+# Builds the packages of the tracked sources with the README's build and cpack, and the source
+# tarball, again and again under different conditions, and fails unless every build gives the
+# same bytes:
 #   1. reprotest builds them twice, the second time with everything it can vary here changed
 #      at once (build path, umask 0002, time, time zone, locale, HOME, CPU count, file order
 #      through disorderfs, domain and host name, kernel, ASLR, PATH, environment); diffoscope
@@ -13,17 +14,15 @@
 #   KEEP    a missing or empty folder, where the packages of each build are kept
 #   FOLDER  the build folder, inside the sources, such as build or build-windows
 #   CMAKE_OPTION...  given to the first cmake, such as -DCMAKE_TOOLCHAIN_FILE=...
-# SOURCE_DATE_EPOCH, unless set, is the time of the last commit, as package_time.cmake sets
-# it. Run as root, with reprotest, diffoscope, disorderfs and faketime installed.
+# Run as root, with reprotest, diffoscope, disorderfs and faketime installed.
 set -euo pipefail
-[ $# -ge 2 ] || { sed -n '12,15p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '13,16p' "$0"; exit 2; }
 keep=$1 folder=$2
 shift 2
 cd "$(dirname "$0")/.."
 mkdir -p "$keep"
 keep=$(cd "$keep" && pwd)
 [ -z "$(ls -A "$keep")" ] || { echo "$keep is not empty"; exit 2; }
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -32,11 +31,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/sources"
 git ls-files -z | tar --null --files-from=- -cf - | tar -xf - -C "$work/sources"
 
-# The README's build without the tests, then cpack; each package and its .sha256, as the
-# .sha256 names it, go to packages/.
+# The README's build without the tests, then cpack and the source tarball; each package and its
+# .sha256, as the .sha256 names it, go to packages/.
 options=$(printf ' %q' -DBUILD_TESTING=OFF "$@")
 f=$(printf '%q' "$folder")
 build="cmake -S . -B $f$options && cmake --build $f && (cd $f && cpack)"
+build+=" && cmake --build $f --target package_source"
 build+=" && mkdir packages && for sum in $f/*.sha256; do read -r _ name <\"\$sum\";"
 build+=" mv \"\$sum\" \"$f/\$name\" packages/; done"
 

@@ -1,0 +1,33 @@
+# The release's day, from this version's section in CHANGELOG.md, "## VERSION - YYYY-MM-DD", so
+# that it is written in one place: TELDIR_RELEASE_DAY dates the man page, and TELDIR_RELEASE_TIME,
+# the start of that day in UTC in seconds since 1970, is the time of every file in the packages.
+# Both come from the sources alone, so a build from the source tarball, without git, gets the
+# same as one from a clone.
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+set(day_pattern "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]")
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release
+     REGEX "^## ${version_pattern} - ${day_pattern}$")
+if(NOT release)
+  message(FATAL_ERROR "CHANGELOG.md has no section \"## ${PROJECT_VERSION} - YYYY-MM-DD\", "
+                      "which gives version ${PROJECT_VERSION} its date")
+endif()
+list(GET release 0 release)
+string(REGEX MATCH "${day_pattern}$" TELDIR_RELEASE_DAY "${release}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+
+# Days from 1970-01-01 to the day, by the proleptic Gregorian calendar, counting each year from
+# March so that the leap day comes last. Leading zeros go first, as math() would not take them.
+string(REGEX MATCHALL "[0-9]+" parts "${TELDIR_RELEASE_DAY}")
+list(TRANSFORM parts REPLACE "^0+([0-9])" "\\1")
+list(GET parts 0 year)
+list(GET parts 1 month)
+list(GET parts 2 day)
+if(month LESS_EQUAL 2)
+  math(EXPR year "${year} - 1")
+  math(EXPR month "${month} + 9")
+else()
+  math(EXPR month "${month} - 3")
+endif()
+math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400
+                + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
+math(EXPR TELDIR_RELEASE_TIME "${days} * 86400")
