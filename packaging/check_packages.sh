@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Checks the packages that cpack and the package_source target made in a build folder, as a user
+# gets them: each one's .sha256, what it holds, the hardening of its teldir, lintian for a .deb,
+# and a session through the packaged teldir, run as on a system of its own:
+#   - the .deb's teldir directly, or under qemu-user with the target's libraries for another
+#     processor;
+#   - the tarball's statically linked teldir in a chroot that holds only that executable, or
+#     under qemu-user with no libraries at all for another processor;
+#   - the ZIP's teldir.exe under Wine, unpacked into an empty folder, with its HTML manual's
+#     sessions too.
+# The source tarball must hold no git folder and no build folder.
+#
+# Usage: bash packaging/check_packages.sh FOLDER
+#   FOLDER  a build folder in which cpack has run, such as build, build-aarch64 or build-windows
+# It runs as root, for the chroot, with dpkg-dev, lintian and file installed, and qemu-user or
+# Wine where a package is for another system.
+set -euo pipefail
+[ $# -eq 1 ] || { sed -n '13,14p' "$0"; exit 2; }
+cd "$(dirname "$0")/.."
+folder=${1%/}
+version=$(cat "$folder/version.txt")
+transcript=tests/transcripts/type_ahead
+checked=0
+
+fail() { echo "$*" >&2; exit 1; }
+
+# Fails unless the listing, one path a line, holds each path given after it.
+holds() {
+  local listing=$1 path
+  shift
+  for path in "$@"; do
+    grep -qxF "$path" <<<"$listing" || fail "the package lacks $path; it holds:"$'\n'"$listing"
+  done
+}
+
+# The qemu-user emulator and GNU triplet of a Debian architecture or a processor.
+qemu_for() {
+  case $1 in
+    arm64 | aarch64) echo qemu-aarch64 ;;
+    i386 | i686) echo qemu-i386 ;;
+    *) echo "qemu-$1" ;;
+  esac
+}
+triplet_for() {
+  case $1 in
+    arm64 | aarch64) echo aarch64-linux-gnu ;;
+    i386 | i686) echo i686-linux-gnu ;;
+    *) echo "$1-linux-gnu" ;;
+  esac
+}
+
+check_deb() {
+  local deb=$1 architecture root=$folder/check/deb-root depends
+  architecture=$(dpkg-deb --field "$deb" Architecture)
+  [ "$deb" = "$folder/teldir_${version}_${architecture}.deb" ] ||
+    fail "$deb is not named for version $version and its architecture $architecture"
+  [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "$deb is not version $version"
+  dpkg-deb --info "$deb"
+  holds "$(dpkg-deb --contents "$deb" | sed -E 's|.* \./||')" usr/bin/teldir \
+    usr/share/man/man1/teldir.1.gz usr/share/doc/teldir/copyright \
+    usr/share/doc/teldir/changelog.gz usr/share/doc/teldir/README.md.gz \
+    usr/share/doc/teldir/CHANGELOG.md.gz usr/share/lintian/overrides/teldir
+  # Its dependencies name the target's own packages: libc6 among them, none of them a
+  # cross-compiling package or one tied to an architecture.
+  depends=$(dpkg-deb --field "$deb" Depends)
+  grep -qE '(^|, )libc6 \(' <<<"$depends" && ! grep -qE ':|-cross\b' <<<"$depends" ||
+    fail "$deb depends on: $depends"
+  lintian --fail-on error,warning --display-info --show-overrides "$deb"
+  dpkg-deb --extract "$deb" "$root"
+  [ "$(gzip -dc "$root/usr/share/doc/teldir/changelog.gz" | dpkg-parsechangelog -l - -S Version)" \
+    = "$version" ] || fail "the changelog of $deb does not start with $version"
+  bash packaging/check_hardening.sh "$root/usr/bin/teldir"
+  if [ "$architecture" = "$(dpkg --print-architecture)" ]; then
+    python3 tests/run_transcript.py "$transcript" -- "$root/usr/bin/teldir" </dev/null
+  else
+    python3 tests/run_transcript.py "$transcript" -- "$(qemu_for "$architecture")" \
+      -L "/usr/$(triplet_for "$architecture")" "$root/usr/bin/teldir" </dev/null
+  fi
+}
+
+check_tarball() {
+  local tarball=$1 processor top root=$folder/check/tarball-root alone=$folder/check/alone
+  processor=${tarball%.tar.gz}
+  processor=${processor##*-Linux-}
+  top=teldir-$version-Linux-$processor
+  [ "$tarball" = "$folder/$top.tar.gz" ] || fail "$tarball is not named for version $version"
+  holds "$(tar -tzf "$tarball")" "$top/bin/teldir" "$top/share/man/man1/teldir.1" \
+    "$top/share/doc/teldir/README.md" "$top/share/doc/teldir/LICENSE" \
+    "$top/share/doc/teldir/CHANGELOG.md"
+  mkdir "$root" && tar -xzf "$tarball" -C "$root"
+  local teldir=$root/$top/bin/teldir
+  file -b "$teldir" | tee /dev/stderr | grep -q 'static-pie linked' ||
+    fail "the teldir of $tarball is not a statically linked position-independent executable"
+  bash packaging/check_hardening.sh --symbols-from "$folder/static/teldir" "$teldir"
+  if [ "$processor" = "$(uname -m)" ]; then
+    mkdir "$alone" && cp "$teldir" "$alone/teldir"
+    python3 tests/run_transcript.py "$transcript" -- chroot "$alone" /teldir </dev/null
+  else
+    python3 tests/run_transcript.py "$transcript" -- "$(qemu_for "$processor")" "$teldir" </dev/null
+  fi
+}
+
+check_zip() {
+  local zip=$1 top=teldir-$version-win64 unpacked=$folder/check/unpacked
+  [ "$zip" = "$folder/$top.zip" ] || fail "$zip is not named for version $version"
+  [ "$(cmake -E tar tf "$zip" | sort)" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.md" \
+    "$top/teldir.exe" "$top/teldir.html")" ] ||
+    fail "$zip does not hold just LICENSE.txt, README.md, teldir.exe and teldir.html"
+  mkdir "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+  bash tests/run_under_wine.sh --run python3 tests/run_transcript.py --windows-line-breaks \
+    "$transcript" -- wine "$unpacked/$top/teldir.exe"
+  bash tests/run_under_wine.sh --run python3 tests/man_page_examples.py --html \
+    "$unpacked/$top/teldir.html" --windows-line-breaks -- wine "$unpacked/$top/teldir.exe"
+}
+
+check_sources() {
+  local listing
+  listing=$(tar -tzf "$1")
+  holds "$listing" "teldir-$version/CMakeLists.txt" "teldir-$version/CHANGELOG.md"
+  ! grep -E "^teldir-$version/(\.git(/|$)|build[^/]*/)" <<<"$listing" ||
+    fail "$1 holds the files above, of git or of a build"
+}
+
+rm -rf "$folder/check" && mkdir "$folder/check"
+(cd "$folder" && sha256sum -c ./*.sha256)
+for sum in "$folder"/*.sha256; do
+  package=${sum%.sha256}
+  echo "--- $package"
+  case $package in
+    *.deb) check_deb "$package" ;;
+    "$folder/teldir-$version.tar.gz") check_sources "$package" ;;
+    *.tar.gz) check_tarball "$package" ;;
+    *.zip) check_zip "$package" ;;
+    *) fail "$package: no check for a package of this kind" ;;
+  esac
+  checked=$((checked + 1))
+done
+[ "$checked" -gt 0 ] || fail "no packages in $folder"
+echo "$checked packages of $folder checked"
