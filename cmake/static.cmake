@@ -1,11 +1,27 @@
 # The teldir of the Linux tarball, which is for the systems that the .deb does not reach: the same
 # program linked statically, as a position-independent executable where the build is hardened, so
-# that it runs on any Linux kernel from 3.2 (the oldest that the C library supports) with nothing
-# else installed. teldir uses nothing of the C library that static linking breaks: no NSS, no
-# iconv, no locales. It is built as static/teldir; the .deb keeps the dynamically linked teldir,
-# as Debian's policy asks.
+# that it runs with nothing else installed on any Linux kernel that the C library supports (from
+# 3.2 on x86-64, 3.7 on 64-bit ARM). teldir uses nothing of the C library that static linking
+# breaks: no NSS, no iconv, no locales. It is built as static/teldir; the .deb keeps the
+# dynamically linked teldir, as Debian's policy asks.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$"
    OR TELDIR_SANITIZE OR TELDIR_FUZZ)
+  return()
+endif()
+# A C library without a static PIE (no rcrt1.o, as on s390x) gives no static teldir when the
+# build is hardened; the tarball then holds the dynamically linked one, as the configure step says.
+include(CheckCXXSourceCompiles)
+if(TELDIR_HARDENED)
+  set(static_link -static-pie)
+else()
+  set(static_link -static)
+endif()
+set(CMAKE_REQUIRED_LINK_OPTIONS ${static_link})
+check_cxx_source_compiles("int main() { return 0; }" TELDIR_LINKS_STATIC)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(NOT TELDIR_LINKS_STATIC)
+  message(STATUS "Static teldir: none, as ${static_link} does not link here; the tarball holds "
+                 "the dynamically linked teldir")
   return()
 endif()
 add_executable(teldir_static src/main.cpp)
@@ -14,8 +30,4 @@ set_target_properties(teldir_static PROPERTIES OUTPUT_NAME teldir
 target_link_libraries(teldir_static PRIVATE teldir_core teldir_flags)
 # With the libraries, which come last on the link line: of -pie and -static-pie, which CMake puts
 # among the flags before them, the compiler takes the last one.
-if(TELDIR_HARDENED)
-  target_link_libraries(teldir_static PRIVATE -static-pie)
-else()
-  target_link_libraries(teldir_static PRIVATE -static)
-endif()
+target_link_libraries(teldir_static PRIVATE ${static_link})

@@ -89,8 +89,11 @@ check_tarball() {
     "$top/share/doc/teldir/CHANGELOG.md"
   mkdir "$root" && tar -xzf "$tarball" -C "$root"
   local teldir=$root/$top/bin/teldir
-  file -b "$teldir" | tee /dev/stderr | grep -q 'static-pie linked' ||
-    fail "the teldir of $tarball is not a statically linked position-independent executable"
+  # Statically linked, for the oldest kernel that the README names for the processor.
+  local kernel=3.2.0
+  [ "$processor" != aarch64 ] || kernel=3.7.0
+  file -b "$teldir" | tee /dev/stderr | grep -qE "static-pie linked, .* for GNU/Linux ${kernel//./\\.}," ||
+    fail "the teldir of $tarball is not a static PIE for Linux $kernel"
   bash packaging/check_hardening.sh --symbols-from "$folder/static/teldir" "$teldir"
   if [ "$processor" = "$(uname -m)" ]; then
     mkdir "$alone" && cp "$teldir" "$alone/teldir"
