@@ -29,10 +29,8 @@ target_compile_options(teldir_flags INTERFACE
 target_link_options(teldir_flags INTERFACE -Wl,-z,relro,-z,now)
 set(hardening "stack protector, fortified calls in optimised builds, PIE, full RELRO")
 
-# On x86-64 this gives each of teldir's functions that can be reached indirectly an endbr64
-# landing pad. The executable as a whole is marked for indirect branch tracking and shadow stacks
-# only when every object linked into it is, the C runtime's start files included, which on
-# Debian 12 they are not; so no control-flow integrity is promised.
+# On x86-64 this gives teldir's functions that can be reached indirectly an endbr64 landing pad;
+# packaging/README.md says why that is all it gives.
 include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-fcf-protection TELDIR_CF_PROTECTION)
 if(TELDIR_CF_PROTECTION)
