@@ -28,12 +28,11 @@ file_header=$(readelf -W --file-header "$executable")
 segments=$(readelf -W --program-headers "$executable")
 dynamic=$(readelf -W --dynamic "$executable")
 
-# objdump for the executable's processor: the build machine's own, or a cross one's.
+# The binutils for the executable's processor: the build machine's own, or a cross one's.
 case $(sed -nE 's/^ *Machine: +(.*)$/\1/p' <<<"$file_header") in
-  "Advanced Micro Devices X86-64" | "Intel 80386") objdump=objdump ;;
-  AArch64) objdump=aarch64-linux-gnu-objdump ;;
-  "IBM S/390") objdump=s390x-linux-gnu-objdump ;;
-  *) objdump=objdump ;;
+  AArch64) binutils=aarch64-linux-gnu- ;;
+  "IBM S/390") binutils=s390x-linux-gnu- ;;
+  *) binutils= ;;
 esac
 
 missing=0
@@ -76,14 +75,14 @@ else
       { echo "$executable is static and stripped: give its unstripped build with --symbols-from"; exit 2; }
     text=$(mktemp)
     trap 'rm -f "$text" "$text.unstripped"' EXIT
-    objcopy -O binary --only-section=.text "$executable" "$text"
-    objcopy -O binary --only-section=.text "$unstripped" "$text.unstripped"
+    "${binutils}objcopy" -O binary --only-section=.text "$executable" "$text"
+    "${binutils}objcopy" -O binary --only-section=.text "$unstripped" "$text.unstripped"
     cmp -s "$text" "$text.unstripped" ||
       { echo "$executable and $unstripped differ in their code (.text)"; exit 1; }
     echo "symbols from:          $unstripped, whose code (.text) is the same bytes"
     code_of=$unstripped
   fi
-  calls=$(own_calls "$("$objdump" -d --no-show-raw-insn "$code_of")")
+  calls=$(own_calls "$("${binutils}objdump" -d --no-show-raw-insn "$code_of")")
   show "stack protector" "$calls" ' calls __stack_chk_fail(_local)?$'
   show "fortified call" "$calls" ' calls __[a-z0-9_]+_chk$'
 fi
