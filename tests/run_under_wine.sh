@@ -6,7 +6,8 @@
 # On a loaded machine Wine now and then starts a test program that ends at once with nothing
 # written, though the same test passes every time it runs alone. So a test that failed having
 # written nothing runs once more, and is named with how its first run ended when it then
-# passes; a test that failed having written something fails the run, with no second try.
+# passes; a test that failed having written something fails the run, with no second try. The
+# same holds for listing the tests, which starts each test program.
 #
 # With --run COMMAND [ARGUMENTS...] it builds nothing, and runs COMMAND alone, from the top of
 # the source tree, under the same Wine prefix and in the same way as the tests.
@@ -60,19 +61,40 @@ if [ ${#command[@]} -gt 0 ]; then
   exit
 fi
 
-# The tests run once; those that failed run once more only as the top of this file tells.
 tests=(ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix)
+# What ran well only the second time, told at the end, where it is seen.
+second_runs=()
+# Keeps, for the end, each line that wine_start_flakes.py gave in $2 (what ran, a tab, and how
+# its first run ended) with what it did on its second run, $1.
+note_second_runs() {
+  local name ended
+  while IFS=$'\t' read -r name ended; do
+    second_runs+=("wine: $name $1 only on its second run; its first run wrote nothing and $ended")
+  done <<<"$2"
+}
+
+# Listing the tests starts each test program under Wine (gtest_discover_tests, PRE_TEST), where
+# the flake can strike as well and would stop ctest before any test ran; so the tests are
+# listed first, on their own.
+listing="$PWD/build-windows/listing.log"
+if ! run_command "${tests[@]}" --show-only >"$listing" 2>&1; then
+  cat "$listing"
+  wrote_nothing=$(python3 tests/wine_start_flakes.py --listing "$listing") || exit 1
+  echo "wine: listing the tests wrote nothing, as at Wine's start-up flake, so they are listed" \
+    "once more"
+  run_command "${tests[@]}" --show-only >"$listing" 2>&1 ||
+    { cat "$listing"; echo "wine: listing the tests failed again, so no flake of Wine's"; exit 1; }
+  note_second_runs "listed its tests" "$wrote_nothing"
+fi
+
 first_run="$PWD/build-windows/first-run.xml"
 rm -f "$first_run"
-run_command "${tests[@]}" --output-junit "$first_run" && exit 0
-wrote_nothing=$(python3 tests/wine_start_flakes.py "$first_run") || exit 1
-[ -n "$wrote_nothing" ] ||
-  { echo "wine: ctest failed, and not by a test that wrote nothing; no second run"; exit 1; }
-echo "wine: failed having written nothing, as at Wine's start-up flake, and so run once more:" \
-  "$(cut -f 1 <<<"$wrote_nothing" | paste -s -d ' ')"
-run_command "${tests[@]}" --rerun-failed ||
-  { echo "wine: failed again on the second run, so no flake of Wine's"; exit 1; }
-while IFS=$'\t' read -r name seconds; do
-  echo "wine: $name passed only on its second run; its first run wrote nothing and failed" \
-    "after $seconds s"
-done <<<"$wrote_nothing"
+if ! run_command "${tests[@]}" --output-junit "$first_run"; then
+  wrote_nothing=$(python3 tests/wine_start_flakes.py "$first_run") || exit 1
+  echo "wine: failed having written nothing, as at Wine's start-up flake, and so run once more:" \
+    "$(cut -f 1 <<<"$wrote_nothing" | paste -s -d ' ')"
+  run_command "${tests[@]}" --rerun-failed ||
+    { echo "wine: failed again on the second run, so no flake of Wine's"; exit 1; }
+  note_second_runs passed "$wrote_nothing"
+fi
+for line in "${second_runs[@]}"; do echo "$line"; done
