@@ -6,6 +6,8 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 # The posix thread model: GoogleTest does not build with the win32 one.
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+# The resource compiler, for the version resource of teldir.exe.
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 # Static linking, so that teldir.exe and the tests need no DLL beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

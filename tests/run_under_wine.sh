@@ -3,6 +3,12 @@
 # every test but the POSIX-only ones (labelled posix) under Wine. Arguments are passed on to
 # the CMake configure step, for example -DTELDIR_WERROR=ON.
 #
+# On a loaded machine Wine now and then starts a test program that ends at once with nothing
+# written, though the same test passes every time it runs alone. So a test that failed having
+# written nothing runs once more, and is named with how its first run ended when it then
+# passes; a test that failed having written something fails the run, with no second try. The
+# same holds for listing the tests, which starts each test program.
+#
 # With --run COMMAND [ARGUMENTS...] it builds nothing, and runs COMMAND alone, from the top of
 # the source tree, under the same Wine prefix and in the same way as the tests.
 set -euo pipefail
@@ -16,11 +22,7 @@ if [ "${1:-}" = --run ]; then
 else
   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "$@" >/dev/null
   cmake --build build-windows -j 4
-  # On a loaded machine Wine now and then starts a test program that ends at once with nothing
-  # written, though the same test passes every time run alone; such a test runs once more. A
-  # fault of teldir's fails both runs, and each failed run still shows its output.
-  command=(ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix
-    --repeat until-pass:2)
+  command=()
 fi
 
 # The Wine prefix lives in the build folder, so nothing outside it is touched.
@@ -44,8 +46,55 @@ wineboot -i </dev/null >/dev/null 2>&1
 wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
-# In the background, so that an interrupt is handled at once rather than when the command ends.
-"${command[@]}" </dev/null &
-command_pid=$!
-wait "$command_pid"
-command_pid=
+# Runs its arguments as a command, in the background, so that an interrupt is handled at once
+# rather than when the command ends.
+run_command() {
+  "$@" </dev/null &
+  command_pid=$!
+  local status=0
+  wait "$command_pid" || status=$?
+  command_pid=
+  return "$status"
+}
+if [ ${#command[@]} -gt 0 ]; then
+  run_command "${command[@]}"
+  exit
+fi
+
+tests=(ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix)
+# What ran well only the second time, told at the end, where it is seen.
+second_runs=()
+# Keeps, for the end, each line that wine_start_flakes.py gave in $2 (what ran, a tab, and how
+# its first run ended) with what it did on its second run, $1.
+note_second_runs() {
+  local name ended
+  while IFS=$'\t' read -r name ended; do
+    second_runs+=("wine: $name $1 only on its second run; its first run wrote nothing and $ended")
+  done <<<"$2"
+}
+
+# Listing the tests starts each test program under Wine (gtest_discover_tests, PRE_TEST), where
+# the flake can strike as well and would stop ctest before any test ran; so the tests are
+# listed first, on their own.
+listing="$PWD/build-windows/listing.log"
+if ! run_command "${tests[@]}" --show-only >"$listing" 2>&1; then
+  cat "$listing"
+  wrote_nothing=$(python3 tests/wine_start_flakes.py --listing "$listing") || exit 1
+  echo "wine: listing the tests wrote nothing, as at Wine's start-up flake, so they are listed" \
+    "once more"
+  run_command "${tests[@]}" --show-only >"$listing" 2>&1 ||
+    { cat "$listing"; echo "wine: listing the tests failed again, so no flake of Wine's"; exit 1; }
+  note_second_runs "listed its tests" "$wrote_nothing"
+fi
+
+first_run="$PWD/build-windows/first-run.xml"
+rm -f "$first_run"
+if ! run_command "${tests[@]}" --output-junit "$first_run"; then
+  wrote_nothing=$(python3 tests/wine_start_flakes.py "$first_run") || exit 1
+  echo "wine: failed having written nothing, as at Wine's start-up flake, and so run once more:" \
+    "$(cut -f 1 <<<"$wrote_nothing" | paste -s -d ' ')"
+  run_command "${tests[@]}" --rerun-failed ||
+    { echo "wine: failed again on the second run, so no flake of Wine's"; exit 1; }
+  note_second_runs passed "$wrote_nothing"
+fi
+for line in "${second_runs[@]}"; do echo "$line"; done

@@ -102,6 +102,19 @@ TEST(WindowsPlatform, ReadTellsFailureFromEndOfInput) {
   }
 }
 
+// Giving back every byte read from the start of a file moves its offset to 0, which is no
+// failure, whatever stale error errno holds.
+TEST(WindowsPlatform, GiveBackToStartOfFile) {
+  const int fd = open_written("give_back", "0123", _O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char taken[4];
+  ASSERT_EQ(_read(fd, taken, sizeof taken), static_cast<int>(sizeof taken));
+  errno = ENOSPC;
+  EXPECT_EQ(platform_give_back(fd, sizeof taken), 0);
+  EXPECT_EQ(_lseeki64(fd, 0, SEEK_CUR), 0);
+  _close(fd);
+}
+
 TEST(WindowsPlatform, PipesAndFilesAreNoTerminals) {
   const struct {
     const char* name;
