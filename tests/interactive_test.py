@@ -56,7 +56,8 @@ def listing(*entries):
 
 
 # A session is a list of steps: the answer typed (None for the first step, at the start), and
-# each text that teldir writes after it, in order, before it waits again.
+# each text that teldir writes after it, in order, before it waits again. A text is what a
+# person reads as one: a prompt, a message, a listing, or what a search found.
 EVERY_PROMPT = [
     (None, [MENU]),
     (b"1\n", [b"input telnum"]),
@@ -67,10 +68,10 @@ EVERY_PROMPT = [
     (b"4\n", listing((b"5551234", b"Bob"), (b"31", b"Ann")) + [MENU]),
     (b"5\n", [SEARCH]),
     (b"n\n", [b"input name "]),
-    (b"Bob\n", [b"\n tel=", b"5551234", MENU]),
+    (b"Bob\n", [b"\n tel=5551234", MENU]),
     (b"5\n", [SEARCH]),
     (b"t\n", [b"input number "]),
-    (b"31\n", [b"\n name=", b"Ann", MENU]),
+    (b"31\n", [b"\n name=Ann", MENU]),
     (b"5\n", [SEARCH]),
     (b"n\n", [b"input name "]),
     (b"Zed\n", [b"\n no find", MENU]),
@@ -113,8 +114,8 @@ FULL_DIRECTORY = (
         (b"1\n", [b"input telnum"]),
         (b"7\n", [b"input name"]),
         (b"Full\n", [DIRECTORY_FULL, MENU]),
-        (b"5 t %s\n" % FILLING[-1][0], [SEARCH, b"input number ", b"\n name=", FILLING[-1][1],
-                                        MENU]),
+        (b"5 t %s\n" % FILLING[-1][0], [SEARCH, b"input number ",
+                                        b"\n name=" + FILLING[-1][1], MENU]),
         # Far more than one batch of the listing.
         (b"4\n", listing(*FILLING) + [MENU]),
         (END, []),
