@@ -9,7 +9,8 @@ MODE is where teldir's standard input and output go:
          teldir writes arrives unchanged; it hands teldir one typed line at a time;
   writes both of these, with teldir run under strace, to see its writes and reads: before
          each read of its input, on either, all the output due so far must have been
-         written, so nothing is held back past a read. On a terminal, moreover, no write
+         written (for a read that takes part of an answer, all that the answers before it
+         call for), so nothing is held back past a read. On a terminal, moreover, no write
          holds parts of two texts, so each text is out before the next is written; a
          listing is one text, however many writes it takes.
 
@@ -250,12 +251,13 @@ def check_calls(calls, session, on_terminal):
         if name == "write":
             written += data
             continue
-        if read not in due_after:
-            return [f"a read after {read} bytes of input, inside an answer"]
-        if written != due_after[read]:
+        # A read may take part of an answer; then what the answers before it called for is due.
+        answered = max(offset for offset in due_after if offset <= read)
+        if not written.startswith(due_after[answered]) or (
+                answered == read and written != due_after[read]):
             return [f"before the read after {read} bytes of input, {len(written)} bytes were "
-                    f"written, but {len(due_after[read])} were due: "
-                    f"{first_difference(due_after[read], written, ('due', 'written'))}"]
+                    f"written, but {len(due_after[answered])} were due: "
+                    f"{first_difference(due_after[answered], written, ('due', 'written'))}"]
         read += len(data)
     if written != due:
         return [f"the writes {first_difference(due, written, ('due', 'written'))}"]
