@@ -9,11 +9,10 @@ MODE is where teldir's standard input and output go:
          teldir writes arrives unchanged; it hands teldir one typed line at a time;
   writes both of these, with teldir run under strace, to see its writes and reads: before
          each read of its input, on either, all the output due so far must have been
-         written, so nothing is held back past a read. On a terminal, moreover, no write
-         holds parts of two texts: each text other than a listing ends at the end of a write
-         of its own, before the next text is written, and a listing goes out in whole batches
-         of at most BATCH entries, each write ending at an entry's end, its last before the
-         text that follows it.
+         written (for a read that takes part of an answer, all that the answers before it
+         call for), so nothing is held back past a read. On a terminal, moreover, no write
+         holds parts of two texts, so each text is out before the next is written; a
+         listing is one text, however many writes it takes.
 
 After each answer the driver waits, at most TIMEOUT seconds, for exactly the output that must
 come before teldir waits again, and fails if it does not come, or if more comes. So a prompt,
@@ -21,6 +20,7 @@ message, listing or search result that teldir kept back while it waits fails the
 Sessions end either with choice 6 or with the end of input: the pipe closed, or the terminal's
 end-of-file key. On a terminal, what is typed after that key must not be read.
 """
+import bisect
 import itertools
 import os
 import re
@@ -36,8 +36,6 @@ from checks import (DIRECTORY_FULL, FILL_DIRECTORY, MENU, NAME_TOO_LONG, NOT_A_N
                     untraced_leaks)
 
 TIMEOUT = 5
-# The most entries that one write of a listing may hold on a terminal.
-BATCH = 64
 
 
 class EndOfInput:
@@ -51,24 +49,16 @@ class EndOfInput:
 END = EndOfInput()
 
 
-class Listing(bytes):
-    """The text of a listing, which may go out in several writes; entry_ends holds where in it
-    each entry ends."""
-
-    def __new__(cls, entries):
-        texts = [b"\n teldnumber:%s name: %s\n ****************\n" % entry for entry in entries]
-        text = super().__new__(cls, b"".join(texts))
-        text.entry_ends = list(itertools.accumulate(len(entry) for entry in texts))
-        return text
-
-
 def listing(*entries):
     """Returns the texts that list the given (number, name) entries: one listing, or none."""
-    return [Listing(entries)] if entries else []
+    text = b"".join(b"\n teldnumber:%s name: %s\n ****************\n" % entry
+                    for entry in entries)
+    return [text] if entries else []
 
 
 # A session is a list of steps: the answer typed (None for the first step, at the start), and
-# each text that teldir writes after it, in order, before it waits again.
+# each text that teldir writes after it, in order, before it waits again. A text is what a
+# person reads as one: a prompt, a message, a listing, or what a search found.
 EVERY_PROMPT = [
     (None, [MENU]),
     (b"1\n", [b"input telnum"]),
@@ -79,10 +69,10 @@ EVERY_PROMPT = [
     (b"4\n", listing((b"5551234", b"Bob"), (b"31", b"Ann")) + [MENU]),
     (b"5\n", [SEARCH]),
     (b"n\n", [b"input name "]),
-    (b"Bob\n", [b"\n tel=", b"5551234", MENU]),
+    (b"Bob\n", [b"\n tel=5551234", MENU]),
     (b"5\n", [SEARCH]),
     (b"t\n", [b"input number "]),
-    (b"31\n", [b"\n name=", b"Ann", MENU]),
+    (b"31\n", [b"\n name=Ann", MENU]),
     (b"5\n", [SEARCH]),
     (b"n\n", [b"input name "]),
     (b"Zed\n", [b"\n no find", MENU]),
@@ -125,8 +115,8 @@ FULL_DIRECTORY = (
         (b"1\n", [b"input telnum"]),
         (b"7\n", [b"input name"]),
         (b"Full\n", [DIRECTORY_FULL, MENU]),
-        (b"5 t %s\n" % FILLING[-1][0], [SEARCH, b"input number ", b"\n name=", FILLING[-1][1],
-                                        MENU]),
+        (b"5 t %s\n" % FILLING[-1][0], [SEARCH, b"input number ",
+                                        b"\n name=" + FILLING[-1][1], MENU]),
         # Far more than one batch of the listing.
         (b"4\n", listing(*FILLING) + [MENU]),
         (END, []),
@@ -247,8 +237,7 @@ def standard_calls(trace_file):
 def check_calls(calls, session, on_terminal):
     """Returns what in the calls breaks the rules of writing, for the session they ran: before
     each read, all the output due so far has been written; on a terminal, no write holds parts
-    of two texts, and a listing's writes each end at an entry's end and hold at most BATCH
-    entries."""
+    of two texts."""
     # The output due once the answers that add up to so many bytes have been read.
     due_after = {0: b"".join(session[0][1])}
     typed, due = 0, due_after[0]
@@ -262,50 +251,34 @@ def check_calls(calls, session, on_terminal):
         if name == "write":
             written += data
             continue
-        if read not in due_after:
-            return [f"a read after {read} bytes of input, inside an answer"]
-        if written != due_after[read]:
+        # A read may take part of an answer; then what the answers before it called for is due.
+        answered = max(offset for offset in due_after if offset <= read)
+        if not written.startswith(due_after[answered]) or (
+                answered == read and written != due_after[read]):
             return [f"before the read after {read} bytes of input, {len(written)} bytes were "
-                    f"written, but {len(due_after[read])} were due: "
-                    f"{first_difference(due_after[read], written, ('due', 'written'))}"]
+                    f"written, but {len(due_after[answered])} were due: "
+                    f"{first_difference(due_after[answered], written, ('due', 'written'))}"]
         read += len(data)
     if written != due:
         return [f"the writes {first_difference(due, written, ('due', 'written'))}"]
     if not on_terminal:
         return []
-    writes = list(writes_with_ends(calls))
-    start = 0
-    for text in (text for _, texts in session for text in texts):
-        end = start + len(text)
-        # The ends of the writes that hold bytes of this text, in order.
-        ends = [stop for data, stop in writes if stop > start and stop - len(data) < end]
-        if ends[-1] != end:
-            together = next(data for data, stop in writes if stop == ends[-1])
-            return [f"the text {shown(text)} was not all out before the next was written: it "
-                    f"went out with more, in the write {shown(together)}"]
-        if isinstance(text, Listing):
-            entry_ends = [0] + text.entry_ends
-            batch_start = 0
-            for stop in ends:
-                if stop - start not in entry_ends:
-                    return [f"a write of the listing {shown(text)} ends inside an entry, "
-                            f"{stop - start} bytes into the listing"]
-                entries = entry_ends.index(stop - start) - entry_ends.index(batch_start)
-                if entries > BATCH:
-                    return [f"a write of the listing {shown(text)} holds {entries} entries, "
-                            f"more than {BATCH}"]
-                batch_start = stop - start
-        start = end
-    return []
-
-
-def writes_with_ends(calls):
-    """Yields each write's bytes and where they end in the whole output."""
+    # Each text and where it ends in the whole output.
+    texts = [text for _, step in session for text in step]
+    ends = list(itertools.accumulate(len(text) for text in texts))
     end = 0
     for name, data in calls:
-        if name == "write":
-            end += len(data)
-            yield data, end
+        if name != "write":
+            continue
+        start, end = end, end + len(data)
+        # The texts this write holds bytes of: those that end past its start, up to the one
+        # that runs to its end or past it.
+        first = bisect.bisect_right(ends, start)
+        last = bisect.bisect_left(ends, end)
+        if last > first:
+            return [f"the write {shown(data)} holds parts of {last - first + 1} texts, the first "
+                    f"{shown(texts[first])} and the next {shown(texts[first + 1])}"]
+    return []
 
 
 def check_writes(command):

@@ -27,18 +27,20 @@ chosen value, without being made:
   ever. Standard error is a datagram socket, in which each write arrives as a datagram of its
   own, so that a write of nothing shows as an empty one; there must be none.
 
-Input comes from the transcript's file, which teldir reads in one go, or from a non-blocking
-pipe (O_NONBLOCK set before teldir starts) that gets the transcript's input only once teldir
-has written its menu and so has found the pipe empty and waits in poll(). Standard output is a
-file.
+Input comes from the transcript's file, or from a non-blocking pipe (O_NONBLOCK set before
+teldir starts) that gets the transcript's input only once teldir has written its menu and so
+has found the pipe empty and waits in poll(). Standard output is a file.
 
-strace counts the calls it injects into among all the calls of that name that the process
-makes: the dynamic loader's and a sanitizer's included. So a first run under strace finds which
-of those calls is the one of the case, and the trace of the injected run must show that call,
-and only it, made to fail. A sanitizer reads /proc/self/maps, and how many reads that takes
-depends on where things were mapped, so both runs are made with the addresses' randomisation
-off where the system allows it, and a run whose fault landed on another call, or that did not
-make the call at all, is made again, up to ATTEMPTS times in all.
+A case names the read or write to fail by a byte it moves, not by how many reads or writes come
+before it, which is teldir's own business: the read that takes a given byte of the input (or,
+past its last byte, the read that finds the end), the write that puts out a given byte of the
+output. strace counts the calls it injects into among all the calls of that name that the
+process makes: the dynamic loader's and a sanitizer's included. So a first run under strace
+finds which of those calls is the one of the case, and the trace of the injected run must show
+that call, and only it, made to fail. A sanitizer reads /proc/self/maps, and how many reads that
+takes depends on where things were mapped, so both runs are made with the addresses'
+randomisation off where the system allows it, and a run whose fault landed on another call, or
+that did not make the call at all, is made again, up to ATTEMPTS times in all.
 
 strace is a prerequisite: without it the check fails.
 """
@@ -72,43 +74,50 @@ READ_EIO_LINE = error_line("read error", errno.EIO)
 ENOSPC_LINE = error_line("write error", errno.ENOSPC)
 TRANSCRIPT = object()  # the transcript's own output is expected
 
+# Past the last byte of the input: the read that finds the end.
+END = "end"
+# The bytes before the menu that follows the entry end_of_input_after_word adds.
+ADDED = len(MENU + b"input telnuminput name")
+
 # Each case: the transcript, where its input comes from ("file" or "nonblocking pipe"), the
 # calls made to fail (strace keeps one injection for each call's name, so no two of a case
 # are of the same name), each as the call, its descriptor, which one of those calls on that
-# descriptor it is, counted from 1, and how it fails; then the output, standard error and exit
-# status expected.
+# descriptor it is, and how it fails; then the output, standard error and exit status expected.
+# A read or a write is named by the byte of its stream it takes or puts out, counted from 0, or
+# END; any other call by its place among those calls on the descriptor, counted from 1.
 CASES = [
-    ("insert_and_list", "file", [("read", 0, 1, "error=EINTR")], TRANSCRIPT, b"", 0),
-    ("insert_and_list", "file", [("write", 1, 1, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", [("read", 0, 0, "error=EINTR")], TRANSCRIPT, b"", 0),
+    ("insert_and_list", "file", [("write", 1, 0, "error=EINTR")], TRANSCRIPT, b"", 0),
     ("insert_and_list", "nonblocking pipe", [("poll", 0, 1, "error=EINTR")], TRANSCRIPT, b"",
      0),
     ("insert_and_list", "nonblocking pipe", [("poll", 0, 1, "error=ENOMEM")], MENU,
      error_line("read error", errno.ENOMEM), 1),
-    ("insert_and_list", "file", [("write", 1, 2, "retval=0")], MENU, EIO_LINE, 1),
-    ("insert_and_list", "file", [("read", 0, 1, "error=EIO")], MENU, READ_EIO_LINE, 1),
+    # The menu is out before the first read; the write after it fails.
+    ("insert_and_list", "file", [("write", 1, len(MENU), "retval=0")], MENU, EIO_LINE, 1),
+    ("insert_and_list", "file", [("read", 0, 0, "error=EIO")], MENU, READ_EIO_LINE, 1),
     # The read that would have met the end fails instead: the session ends just as it would.
-    ("end_of_input_at_menu", "file", [("read", 0, 2, "error=EIO")], TRANSCRIPT, READ_EIO_LINE,
-     1),
-    # The name runs to the end of what was read, so the read after it fails; the entry is
-    # still added, and the menu after it is the write that fails.
+    ("end_of_input_at_menu", "file", [("read", 0, END, "error=EIO")], TRANSCRIPT,
+     READ_EIO_LINE, 1),
+    # The name runs to the end of the input, so the read after it fails; the entry is still
+    # added, and the write of the menu after it fails.
     ("end_of_input_after_word", "file",
-     [("read", 0, 2, "error=EIO"), ("write", 1, 3, "error=ENOSPC")],
+     [("read", 0, END, "error=EIO"), ("write", 1, ADDED, "error=ENOSPC")],
      MENU + b"input telnuminput name", ENOSPC_LINE + READ_EIO_LINE, 1),
     ("insert_and_list", "file", [("close", 1, 1, "error=EIO")], TRANSCRIPT, EIO_LINE, 1),
     # The write error is named; the close that fails after it has nothing new to tell.
-    ("insert_and_list", "file", [("write", 1, 2, "retval=0"), ("close", 1, 1, "error=ENOSPC")],
-     MENU, EIO_LINE, 1),
+    ("insert_and_list", "file",
+     [("write", 1, len(MENU), "retval=0"), ("close", 1, 1, "error=ENOSPC")], MENU, EIO_LINE, 1),
     # The line break after the 6 is left to be read again.
     ("insert_and_list", "file", [("lseek", 0, 1, "error=EINVAL")], TRANSCRIPT,
      error_line("seek error", errno.EINVAL), 1),
     # The first write of the message to standard error takes 1 byte, or all but the last, or
     # nothing, and writes none of them.
-    ("insert_and_list", "file", [("read", 0, 1, "error=EIO"), ("write", 2, 1, "retval=1")],
+    ("insert_and_list", "file", [("read", 0, 0, "error=EIO"), ("write", 2, 0, "retval=1")],
      MENU, READ_EIO_LINE[1:], 1),
     ("insert_and_list", "file",
-     [("read", 0, 1, "error=EIO"), ("write", 2, 1, f"retval={len(READ_EIO_LINE) - 1}")],
+     [("read", 0, 0, "error=EIO"), ("write", 2, 0, f"retval={len(READ_EIO_LINE) - 1}")],
      MENU, READ_EIO_LINE[-1:], 1),
-    ("insert_and_list", "file", [("read", 0, 1, "error=EIO"), ("write", 2, 1, "retval=0")],
+    ("insert_and_list", "file", [("read", 0, 0, "error=EIO"), ("write", 2, 0, "retval=0")],
      MENU, b"", 1),
 ]
 
@@ -116,6 +125,8 @@ CASES = [
 # the trace line.
 TRACED = "read,write,close,lseek,_llseek,poll,ppoll"
 CALL = re.compile(rb"^(?:\d+ +)?(read|write|close|lseek|_llseek|poll|ppoll)\((?:\[\{fd=)?(\d+)")
+# What a call returned, at the end of its trace line.
+RESULT = re.compile(rb'\) += (-?\d+)[^"]*$')
 # A case's call, and the names the trace may show for it.
 NAMES = {"read": ("read",), "write": ("write",), "close": ("close",),
          "lseek": ("lseek", "_llseek"), "poll": ("poll", "ppoll")}
@@ -169,7 +180,7 @@ def give_after_menu(writer, given, output_path, deadline):
 def traced_run(command, given, source, folder, layout, injections=()):
     """Runs command under strace, after the prefix layout, on the input given, from source;
     returns (output, the datagrams on standard error, exit status, the calls traced as (name,
-    fd, trace line))."""
+    fd, what it returned, trace line))."""
     trace_file = os.path.join(folder, "trace")
     output_path = os.path.join(folder, "output")
     traced = layout + ["strace", "-f", "-qq", "-o", trace_file, "-e", f"trace={TRACED}"]
@@ -215,19 +226,43 @@ def traced_run(command, given, source, folder, layout, injections=()):
         for line in trace:
             found = CALL.match(line)
             if found:
-                calls.append((found.group(1).decode(), int(found.group(2)), line.rstrip()))
+                result = RESULT.search(line.rstrip())
+                calls.append((found.group(1).decode(), int(found.group(2)),
+                              int(result.group(1)) if result else None, line.rstrip()))
     return written, errors.datagrams, run.returncode, calls
 
 
-def nth_call(calls, call, fd, number):
-    """Returns the name the trace gives the number-th call on fd, and where, counted from 1
-    among all the calls of that name, it comes; None when there are fewer."""
+def find_call(calls, call, fd, which, input_size):
+    """Returns the name the trace gives the call on fd that which names (see CASES), for an
+    input of input_size bytes, and where, counted from 1 among all the calls of that name, it
+    comes; None when there is none."""
     for name in NAMES[call]:
-        among = [on for traced, on, _ in calls if traced == name]
-        on_fd = [place for place, on in enumerate(among, 1) if on == fd]
-        if number <= len(on_fd):
-            return name, on_fd[number - 1]
+        among = [(on, result) for traced, on, result, _ in calls if traced == name]
+        if call not in ("read", "write"):
+            on_fd = [place for place, (on, _) in enumerate(among, 1) if on == fd]
+            if which <= len(on_fd):
+                return name, on_fd[which - 1]
+            continue
+        byte = input_size if which == END else which
+        moved = 0
+        for place, (on, result) in enumerate(among, 1):
+            if on != fd or result is None or result < 0:
+                continue
+            # A read that returns 0 finds the end: it is the read of the byte past the last.
+            span = 1 if call == "read" and result == 0 else result
+            if moved <= byte < moved + span:
+                return name, place
+            moved += result
     return None
+
+
+def describe(call, fd, which):
+    """Names the call on fd that which names, as "the read of byte 0 on fd 0"."""
+    if call not in ("read", "write"):
+        return f"{call} {which} on fd {fd}"
+    if which == END:
+        return f"the {call} at the end on fd {fd}"
+    return f"the {call} of byte {which} on fd {fd}"
 
 
 def check_case(command, transcripts, case, layout):
@@ -245,22 +280,22 @@ def check_case(command, transcripts, case, layout):
         with tempfile.TemporaryDirectory() as folder:
             *_, calls = traced_run(command, given, source, folder, layout)
             injections, meant = [], []
-            for call, fd, number, how in faults:
-                found = nth_call(calls, call, fd, number)
+            for call, fd, which, how in faults:
+                found = find_call(calls, call, fd, which, len(given))
                 if found is None and injections:
                     # The call may come only after the faults before it, as a message does.
                     *_, calls = traced_run(command, given, source, folder, layout, injections)
-                    found = nth_call(calls, call, fd, number)
+                    found = find_call(calls, call, fd, which, len(given))
                 if found is None:
                     break
                 injections.append(f"{found[0]}:{how}:when={found[1]}")
                 meant.append((found[0].encode(), str(fd).encode()))
             if len(injections) < len(faults):
-                injected = f"none, as teldir made fewer than {number} {call} calls on fd {fd}"
+                injected = f"none, as teldir did not make {describe(call, fd, which)}"
                 continue
             written, datagrams, returncode, calls = traced_run(command, given, source, folder,
                                                                layout, injections)
-        injected = sorted(CALL.match(line).groups() for _, _, line in calls
+        injected = sorted(CALL.match(line).groups() for *_, line in calls
                           if line.endswith(b"(INJECTED)"))
         if injected == sorted(meant):
             found = run_differences((written, b"".join(datagrams), returncode),
@@ -283,8 +318,8 @@ def main():
     failures = []
     for case in CASES:
         name, source, faults = case[:3]
-        made_to_fail = " and ".join(f"{call} {number} on fd {fd} with {how}"
-                                    for call, fd, number, how in faults)
+        made_to_fail = " and ".join(f"{describe(call, fd, which)} with {how}"
+                                    for call, fd, which, how in faults)
         label = f"{name}, input from a {source}, {made_to_fail} made to fail"
         try:
             failures += [f"{label}: {failure}" for failure in check_case(command, transcripts,
