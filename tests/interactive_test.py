@@ -117,7 +117,7 @@ FULL_DIRECTORY = (
         (b"Full\n", [DIRECTORY_FULL, MENU]),
         (b"5 t %s\n" % FILLING[-1][0], [SEARCH, b"input number ",
                                         b"\n name=" + FILLING[-1][1], MENU]),
-        # Far more than one batch of the listing.
+        # The listing of a full directory, far more than a pipe or a terminal takes at once.
         (b"4\n", listing(*FILLING) + [MENU]),
         (END, []),
     ])
