@@ -45,6 +45,9 @@ if(TARGET teldir_static)
   set(CPACK_TELDIR_STATIC ON)
 endif()
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+# Every CPACK_ variable reaches cpack as it is written here, backslashes of regular expressions
+# included.
+set(CPACK_VERBATIM_VARIABLES ON)
 
 # `cmake --build build --target package_source` makes the source tarball, teldir-VERSION.tar.gz:
 # the source tree without git's folder, the build folders at its top, this build's folder and
@@ -52,9 +55,6 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 # tracked file.
 string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_pattern "${PROJECT_SOURCE_DIR}")
 string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" binary_pattern "${PROJECT_BINARY_DIR}")
-# Every CPACK_ variable reaches cpack as it is written here, backslashes of regular expressions
-# included.
-set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_pattern}/\\.git(/|$)" "^${source_pattern}/build[^/]*/"
