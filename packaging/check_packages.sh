@@ -92,7 +92,10 @@ check_tarball() {
   # Statically linked, for the oldest kernel that the README names for the processor.
   local kernel=3.2.0
   [ "$processor" != aarch64 ] || kernel=3.7.0
-  file -b "$teldir" | tee /dev/stderr | grep -qE "static-pie linked, .* for GNU/Linux ${kernel//./\\.}," ||
+  local kind
+  kind=$(file -b "$teldir")
+  echo "$kind"
+  grep -qE "static-pie linked, .* for GNU/Linux ${kernel//./\\.}," <<<"$kind" ||
     fail "the teldir of $tarball is not a static PIE for Linux $kernel"
   bash packaging/check_hardening.sh --symbols-from "$folder/static/teldir" "$teldir"
   if [ "$processor" = "$(uname -m)" ]; then
