@@ -21,13 +21,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "console/platform.h"
+#include "test_files.h"
 
 namespace {
 
@@ -82,19 +81,6 @@ constexpr std::string_view BYTES = "0123456789";
 // The files the tests make lie in the folder they run in, named after what they hold.
 std::string file_path(const char* name) { return std::string("platform_faults_") + name; }
 
-// Makes the file name hold bytes, and opens it in binary mode with access.
-int open_written(const char* name, std::string_view bytes, int access) {
-  const std::string path = file_path(name);
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return _open(path.c_str(), access | _O_BINARY);
-}
-
-std::string contents(const char* name) {
-  std::ifstream file(file_path(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The caller writes the rest itself; a short count taken for a failure would drop it.
 TEST(WindowsPlatformFaults, ShortWriteGivesHowManyBytesWereTaken) {
   const struct {
@@ -103,20 +89,20 @@ TEST(WindowsPlatformFaults, ShortWriteGivesHowManyBytesWereTaken) {
   } cases[] = {{"one byte", 1}, {"all but one", static_cast<int>(BYTES.size()) - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int fd = open_written("short_write", "", _O_WRONLY);
+    const int fd = open_written(file_path("short_write"), "", _O_WRONLY);
     ASSERT_GE(fd, 0);
     next_write_limit = c.taken;
     int error = 0;
     EXPECT_EQ(platform_write(fd, BYTES.data(), BYTES.size(), &error), c.taken);
     _close(fd);
-    EXPECT_EQ(contents("short_write"), BYTES.substr(0, static_cast<size_t>(c.taken)));
+    EXPECT_EQ(contents(file_path("short_write")), BYTES.substr(0, static_cast<size_t>(c.taken)));
   }
 }
 
 TEST(WindowsPlatformFaults, FailedMoveOfFileOffsetGivesItsError) {
   for (const int failure : {EINVAL, EBADF}) {
     SCOPED_TRACE(failure);
-    const int fd = open_written("seek", BYTES, _O_RDONLY);
+    const int fd = open_written(file_path("seek"), BYTES, _O_RDONLY);
     ASSERT_GE(fd, 0);
     char taken[4];
     ASSERT_EQ(_read(fd, taken, sizeof taken), static_cast<int>(sizeof taken));
@@ -129,7 +115,7 @@ TEST(WindowsPlatformFaults, FailedMoveOfFileOffsetGivesItsError) {
 TEST(WindowsPlatformFaults, FailedCloseGivesItsError) {
   for (const int failure : {EIO, ENOSPC}) {
     SCOPED_TRACE(failure);
-    const int fd = open_written("close", "", _O_WRONLY);
+    const int fd = open_written(file_path("close"), "", _O_WRONLY);
     ASSERT_GE(fd, 0);
     next_close_error = failure;
     EXPECT_EQ(platform_close(fd), failure);

@@ -15,13 +15,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "console/platform.h"
 #include "support/session_texts.h"
+#include "test_files.h"
 
 namespace {
 
@@ -30,19 +29,6 @@ constexpr char CONSOLE_CHECK[] = "--check-console";
 
 // The files the tests make lie in the folder they run in, named after what they hold.
 std::string file_path(const char* name) { return std::string("platform_windows_") + name; }
-
-// Makes the file name hold bytes, and opens it in binary mode with access.
-int open_written(const char* name, std::string_view bytes, int access) {
-  const std::string path = file_path(name);
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return _open(path.c_str(), access | _O_BINARY);
-}
-
-std::string contents(const char* name) {
-  std::ifstream file(file_path(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Each "\n" of text as "\r\n", as text mode writes it.
 std::string with_crlf(std::string_view text) {
@@ -71,8 +57,8 @@ int pipe_writer_without_reader() {
   return _open_osfhandle(reinterpret_cast<intptr_t>(write_end), _O_BINARY);
 }
 
-int write_only_file() { return open_written("write_only", "", _O_WRONLY); }
-int empty_file() { return open_written("empty", "", _O_RDONLY); }
+int write_only_file() { return open_written(file_path("write_only"), "", _O_WRONLY); }
+int empty_file() { return open_written(file_path("empty"), "", _O_RDONLY); }
 
 struct read_case {
   const char* name;
@@ -105,7 +91,7 @@ TEST(WindowsPlatform, ReadTellsFailureFromEndOfInput) {
 // Giving back every byte read from the start of a file moves its offset to 0, which is no
 // failure, whatever stale error errno holds.
 TEST(WindowsPlatform, GiveBackToStartOfFile) {
-  const int fd = open_written("give_back", "0123", _O_RDONLY);
+  const int fd = open_written(file_path("give_back"), "0123", _O_RDONLY);
   ASSERT_GE(fd, 0);
   char taken[4];
   ASSERT_EQ(_read(fd, taken, sizeof taken), static_cast<int>(sizeof taken));
@@ -177,8 +163,9 @@ struct run_case {
 // started from the C runtime does, each in binary mode; returns its exit status.
 int run_teldir(const run_case& c) {
   const int input = c.input();
-  const int output = c.output != nullptr ? c.output() : open_written("out", "", _O_WRONLY);
-  const int error = open_written("err", "", _O_WRONLY);
+  const int output =
+      c.output != nullptr ? c.output() : open_written(file_path("out"), "", _O_WRONLY);
+  const int error = open_written(file_path("err"), "", _O_WRONLY);
   // What the test program has buffered would otherwise land in teldir's files.
   if (input < 0 || output < 0 || error < 0 || std::fflush(stdout) != 0 ||
       std::fflush(stderr) != 0) {
@@ -213,9 +200,9 @@ TEST(WindowsPlatform, TeldirOnStreamsHandedDown) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(run_teldir(c), c.exit_status);
     if (c.output == nullptr) {
-      EXPECT_EQ(contents("out"), c.output_text);
+      EXPECT_EQ(contents(file_path("out")), c.output_text);
     }
-    EXPECT_EQ(contents("err"), c.error_text);
+    EXPECT_EQ(contents(file_path("err")), c.error_text);
   }
 }
 
