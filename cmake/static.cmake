@@ -10,16 +10,20 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "
 endif()
 # A C library without a static PIE (no rcrt1.o, as on s390x) gives no static teldir when the
 # build is hardened; the tarball then holds the dynamically linked one, as the configure step says.
+# The answer is cached under a name of each way of linking, so that turning the hardening on or
+# off asks again.
 include(CheckCXXSourceCompiles)
 if(TELDIR_HARDENED)
   set(static_link -static-pie)
+  set(links_static TELDIR_LINKS_STATIC_PIE)
 else()
   set(static_link -static)
+  set(links_static TELDIR_LINKS_STATIC)
 endif()
 set(CMAKE_REQUIRED_LINK_OPTIONS ${static_link})
-check_cxx_source_compiles("int main() { return 0; }" TELDIR_LINKS_STATIC)
+check_cxx_source_compiles("int main() { return 0; }" ${links_static})
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
-if(NOT TELDIR_LINKS_STATIC)
+if(NOT ${links_static})
   message(STATUS "Static teldir: none, as ${static_link} does not link here; the tarball holds "
                  "the dynamically linked teldir")
   return()
