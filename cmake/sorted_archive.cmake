@@ -10,10 +10,9 @@
 # here from the same staged files: sorted by name, owned by root (user and group 0), each file
 # with the mode package_modes.cmake gave it and the time that SOURCE_DATE_EPOCH gives. In the
 # source tarball, whose files keep their own modes, a file that its owner may run becomes 0755
-# and any other 0644, whatever the umask of the checkout. cmake -E
-# tar cannot set an owner, so GNU tar and gzip make the tarball and Info-ZIP's zip, without its
-# extra fields of owner and times (-X), the ZIP. A .zip holds its times as local time, so the
-# time zone is fixed.
+# and any other 0644, whatever the umask of the checkout. cmake -E tar cannot set an owner, so
+# GNU tar and gzip make the tarball and Info-ZIP's zip, without its extra fields of owner and
+# times (-X), the ZIP. A .zip holds its times as local time, so the time zone is fixed.
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(AR ar REQUIRED)
   set(members_dir "${CPACK_TOPLEVEL_DIRECTORY}/deb-members")
