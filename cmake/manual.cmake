@@ -1,11 +1,12 @@
-# The manual page, doc/teldir.1.in, as it is installed: its .TH line gets the version from project()
-# and the day of the release from release.cmake. Where mandoc is found, the same page is also made
+# The manual page, doc/teldir.1.in, as it is installed: its .TH line gets the version and the
+# day of the release from release.cmake. Where mandoc is found, the same page is also made
 # into HTML, the manual of the Windows ZIP, whose examples a test checks.
 configure_file(${PROJECT_SOURCE_DIR}/doc/teldir.1.in ${PROJECT_BINARY_DIR}/teldir.1 @ONLY)
 file(STRINGS ${PROJECT_BINARY_DIR}/teldir.1 title REGEX "^\\.TH ")
-if(NOT title MATCHES " ${TELDIR_RELEASE_DAY} \"teldir ${version_pattern}\" ")
+string(REGEX REPLACE "([.+])" "\\\\\\1" shown_version "${TELDIR_VERSION}")
+if(NOT title MATCHES " ${TELDIR_RELEASE_DAY} \"teldir ${shown_version}\" ")
   message(FATAL_ERROR "doc/teldir.1.in: its .TH line must read "
-                      ".TH TELDIR 1 @TELDIR_RELEASE_DAY@ \"teldir @PROJECT_VERSION@\" ...")
+                      ".TH TELDIR 1 @TELDIR_RELEASE_DAY@ \"teldir @TELDIR_VERSION@\" ...")
 endif()
 
 find_program(MANDOC mandoc)

@@ -1,10 +1,15 @@
-# The release's day, from this version's section in CHANGELOG.md, "## VERSION - YYYY-MM-DD", so
-# that it is written in one place: TELDIR_RELEASE_DAY dates the man page, and TELDIR_RELEASE_TIME,
-# the start of that day in UTC in seconds since 1970, is the time of every file in the packages.
-# Both come from the sources alone, so a build from the source tarball, without git, gets the
-# same as one from a clone.
+# The release's version and day, from CHANGELOG.md, so that each is written in one place. The
+# newest section there is either this version's, "## VERSION - YYYY-MM-DD", or "## Unreleased",
+# which gathers the changes made since this version. TELDIR_VERSION is the version that the
+# packages, the manual and version.txt show: project()'s own for a release, and with
+# "+unreleased" after it for a tree between releases, which comes after that release and is
+# none. TELDIR_RELEASE_DAY, the day of this version's section, dates the man page, and
+# TELDIR_RELEASE_TIME, the start of that day in UTC in seconds since 1970, is the time of every
+# file in the packages. All come from the sources alone, so a build from the source tarball,
+# without git, gets the same as one from a clone.
 string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
 set(day_pattern "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]")
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md sections REGEX "^## ")
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release
      REGEX "^## ${version_pattern} - ${day_pattern}$")
 if(NOT release)
@@ -12,6 +17,15 @@ if(NOT release)
                       "which gives version ${PROJECT_VERSION} its date")
 endif()
 list(GET release 0 release)
+list(GET sections 0 newest)
+if(newest STREQUAL "## Unreleased")
+  set(TELDIR_VERSION "${PROJECT_VERSION}+unreleased")
+elseif(newest STREQUAL release)
+  set(TELDIR_VERSION "${PROJECT_VERSION}")
+else()
+  message(FATAL_ERROR "CHANGELOG.md's newest section is \"${newest}\": it must be \"${release}\", "
+                      "or \"## Unreleased\" above it")
+endif()
 string(REGEX MATCH "${day_pattern}$" TELDIR_RELEASE_DAY "${release}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 
