@@ -1,8 +1,9 @@
 // The Windows platform layer where the C runtime falls short or fails, as Windows may and Wine
-// never does: Wine's _write writes all or fails, and its _close never fails. This file builds
-// src/console/platform.cpp once more with its calls of _write, _lseeki64 and _close going to
-// stand-ins that can take fewer bytes or fail, and otherwise do what the C runtime does; so its
-// executable must not link teldir_core, whose platform.cpp would define the same functions.
+// never does: Wine's _write writes all or fails with the system errors of Wine's own pipes, and
+// its _close never fails. This file builds src/console/platform.cpp once more with its calls of
+// _write, _lseeki64 and _close going to stand-ins that can take fewer bytes or fail, and
+// otherwise do what the C runtime does; so its executable must not link teldir_core, whose
+// platform.cpp would define the same functions.
 //
 // Built only for Windows; the guard keeps the file empty for the Linux compile database that
 // clang-tidy reads.
@@ -36,9 +37,20 @@ int next_write_limit = -1;  // when not -1, the write takes at most this many by
 int next_seek_error = 0;    // when not 0, the move fails with this error number
 int next_close_error = 0;   // when not 0, the close fails with this error number, and
                             // the descriptor is closed all the same
+// When not 0, the write takes nothing and fails with this _doserrno, and next_write_error as
+// errno: the C runtime sets both.
+unsigned long next_write_system_error = 0;
+int next_write_error = 0;
 
-int write_falling_short(int fd, const void* buffer, unsigned count) {
+int write_failing(int fd, const void* buffer, unsigned count) {
   const int limit = std::exchange(next_write_limit, -1);
+  const unsigned long system_error = std::exchange(next_write_system_error, 0);
+  const int error = std::exchange(next_write_error, 0);
+  if (system_error != 0) {
+    _doserrno = system_error;
+    errno = error;
+    return -1;
+  }
   if (limit >= 0 && count > static_cast<unsigned>(limit)) count = static_cast<unsigned>(limit);
   return _write(fd, buffer, count);
 }
@@ -64,7 +76,7 @@ int close_failing(int fd) {
 
 // The names of the C runtime are reserved, but renaming them is the point here.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-#define _write write_falling_short
+#define _write write_failing
 #define _lseeki64 seek_failing
 #define _close close_failing
 // NOLINTNEXTLINE(bugprone-suspicious-include): built here with the stand-ins above.
@@ -96,6 +108,34 @@ TEST(WindowsPlatformFaults, ShortWriteGivesHowManyBytesWereTaken) {
     EXPECT_EQ(platform_write(fd, BYTES.data(), BYTES.size(), &error), c.taken);
     _close(fd);
     EXPECT_EQ(contents(file_path("short_write")), BYTES.substr(0, static_cast<size_t>(c.taken)));
+  }
+}
+
+// The C runtime names a pipe whose reader has gone "Invalid argument", which would blame teldir's
+// own call; the write error must say "Broken pipe". Each pipe's row has errno EINVAL, so that
+// only the system's error can make it EPIPE; any other failure keeps its errno.
+TEST(WindowsPlatformFaults, FailedWriteGivesEpipeWhenTheReaderHasGoneAndItsErrorOtherwise) {
+  const struct {
+    const char* name;
+    unsigned long system_error;
+    int error;
+    int reported;
+  } cases[] = {
+      {"no data, as Windows says", ERROR_NO_DATA, EINVAL, EPIPE},
+      {"broken pipe", ERROR_BROKEN_PIPE, EINVAL, EPIPE},
+      {"pipe not connected, as Wine says", ERROR_PIPE_NOT_CONNECTED, EINVAL, EPIPE},
+      {"disk full", ERROR_DISK_FULL, ENOSPC, ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = open_written(file_path("failed_write"), "", _O_WRONLY);
+    ASSERT_GE(fd, 0);
+    next_write_system_error = c.system_error;
+    next_write_error = c.error;
+    int error = 0;
+    EXPECT_EQ(platform_write(fd, BYTES.data(), BYTES.size(), &error), -1);
+    EXPECT_EQ(error, c.reported);
+    _close(fd);
   }
 }
 
