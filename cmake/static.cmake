@@ -32,6 +32,14 @@ add_executable(teldir_static src/main.cpp)
 set_target_properties(teldir_static PROPERTIES OUTPUT_NAME teldir
                       RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/static)
 target_link_libraries(teldir_static PRIVATE teldir_core teldir_flags)
-# With the libraries, which come last on the link line: of -pie and -static-pie, which CMake puts
-# among the flags before them, the compiler takes the last one.
+if(TELDIR_HARDENED)
+  # CMake links a position-independent executable with -fPIE -pie; -static-pie takes the place
+  # of that -pie, and Clang warns that it went unused. So the target's POSITION_INDEPENDENT_CODE
+  # is unset, and it gets CMake's -fPIE by itself, to compile and link with.
+  set_property(TARGET teldir_static PROPERTY POSITION_INDEPENDENT_CODE)
+  target_compile_options(teldir_static PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_link_options(teldir_static PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+endif()
+# With the libraries, which come last on the link line, after any -pie of the caller's own flags,
+# so that the compiler takes this one.
 target_link_libraries(teldir_static PRIVATE ${static_link})
