@@ -53,7 +53,8 @@ TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
     const std::string expected =
         read_file(std::filesystem::path(in).replace_extension(".out").string());
     for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, INPUT_SIZE}) {
-      EXPECT_EQ(run_session(input, chunk), expected) << in.stem() << ", chunk " << chunk;
+      EXPECT_TRUE(same_lines(run_session(input, chunk), expected))
+          << in.stem().string() << ", refill size " << chunk;
     }
   }
 }
