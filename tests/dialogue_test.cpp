@@ -59,6 +59,41 @@ TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
   }
 }
 
+// A session that types a name, and all that it must write.
+struct name_case {
+  const char* label;
+  std::string typed;
+  std::string written;
+};
+
+// Returns what a listing of the one entry tel, name writes.
+std::string listing_of(const std::string& tel, const std::string& name) {
+  return "\n teldnumber:" + tel + " name: " + name + "\n ****************\n";
+}
+
+// A name holds at most 29 bytes, in an insert as in an edit. The lengths are spelled out rather
+// than taken from NAME_SIZE, so that a field one byte wider or narrower fails here.
+TEST(Dialogue, TakesANameOf29BytesAndRefusesOneOf30) {
+  const std::string menu(MENU);
+  const std::string name_29(29, 'n');
+  const std::string name_30(30, 'n');
+  const std::string inserted = menu + "input telnuminput name" + menu;
+  const std::string edit = "input teldnumber for editinput new teldnuminput new name";
+  const name_case cases[] = {
+      {"insert, 29 bytes", "1 5 " + name_29 + "\n", inserted + listing_of("5", name_29) + menu},
+      {"insert, 30 bytes", "1 5 " + name_30 + "\n",
+       menu + "input telnuminput name***name too long***\n" + menu + menu},
+      {"edit, 29 bytes", "1 5 Bob\n2 5 7 " + name_29 + "\n",
+       inserted + edit + menu + listing_of("7", name_29) + menu},
+      {"edit, 30 bytes", "1 5 Bob\n2 5 7 " + name_30 + "\n",
+       inserted + edit + "***name too long***\n" + menu + listing_of("5", "Bob") + menu},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(same_lines(run_session(c.typed + "4\n6\n"), c.written));
+  }
+}
+
 TEST(Dialogue, AHugeNameIsRefusedAndTheSessionGoesOn) {
   const std::string huge(10 * INPUT_SIZE + 1, 'h');
   const std::string output = run_session("1 5 " + huge + "\n4\n1 6 Short\n4\n6\n");
