@@ -53,8 +53,44 @@ TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
     const std::string expected =
         read_file(std::filesystem::path(in).replace_extension(".out").string());
     for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, INPUT_SIZE}) {
-      EXPECT_EQ(run_session(input, chunk), expected) << in.stem() << ", chunk " << chunk;
+      EXPECT_TRUE(same_lines(run_session(input, chunk), expected))
+          << in.stem().string() << ", refill size " << chunk;
     }
+  }
+}
+
+// A session that types a name, and all that it must write.
+struct name_case {
+  const char* label;
+  std::string typed;
+  std::string written;
+};
+
+// Returns what a listing of the one entry tel, name writes.
+std::string listing_of(const std::string& tel, const std::string& name) {
+  return "\n teldnumber:" + tel + " name: " + name + "\n ****************\n";
+}
+
+// A name holds at most 29 bytes, in an insert as in an edit. The lengths are spelled out rather
+// than taken from NAME_SIZE, so that a field one byte wider or narrower fails here.
+TEST(Dialogue, TakesANameOf29BytesAndRefusesOneOf30) {
+  const std::string menu(MENU);
+  const std::string name_29(29, 'n');
+  const std::string name_30(30, 'n');
+  const std::string inserted = menu + "input telnuminput name" + menu;
+  const std::string edit = "input teldnumber for editinput new teldnuminput new name";
+  const name_case cases[] = {
+      {"insert, 29 bytes", "1 5 " + name_29 + "\n", inserted + listing_of("5", name_29) + menu},
+      {"insert, 30 bytes", "1 5 " + name_30 + "\n",
+       menu + "input telnuminput name***name too long***\n" + menu + menu},
+      {"edit, 29 bytes", "1 5 Bob\n2 5 7 " + name_29 + "\n",
+       inserted + edit + menu + listing_of("7", name_29) + menu},
+      {"edit, 30 bytes", "1 5 Bob\n2 5 7 " + name_30 + "\n",
+       inserted + edit + "***name too long***\n" + menu + listing_of("5", "Bob") + menu},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(same_lines(run_session(c.typed + "4\n6\n"), c.written));
   }
 }
 

@@ -169,7 +169,9 @@ def main():
     else:
         for text in REQUIRED:
             if not any(text in output for output in outputs):
-                failures.append(f"no whole run shows {text!r}: the scripts miss a prompt")
+                failures.append(f"teldir's output no longer holds {shown(text)}, in any whole "
+                                "run: has one of its prompts or messages changed? (The texts "
+                                "due are the model's, in tests/model/teldir_model.py.)")
     return finish(failures, limit=40)
 
 

@@ -31,6 +31,7 @@ import os
 import pathlib
 import random
 import re
+import shlex
 import subprocess
 import sys
 import time
@@ -469,8 +470,23 @@ def check_random(command, seed, count, jobs):
     if again[0] == again[1]:  # teldir did not fail the same way twice
         shortest, again = scripts[first], results[first]
     report(shortest, *again)
-    return finish([f"to see it again: differential.py --seed {seed} --count {first + 1} -- "
-                   + " ".join(command)])
+    return finish(["to see it again, from the top of the tree: "
+                   + again_command(seed, first + 1, command)])
+
+
+def again_command(seed, count, command):
+    """The command line that runs the check again on these scripts, from the top of the tree
+    that holds this script: each path in command that names a file is given from there."""
+    top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+    def from_top(path):
+        path = os.path.abspath(path)
+        inside = os.path.commonpath([top, path]) == top
+        return os.path.relpath(path, top) if inside else path
+
+    teldir = [from_top(word) if os.path.exists(word) else word for word in command]
+    words = ["python3", from_top(__file__), "--seed", str(seed), "--count", str(count), "--"]
+    return shlex.join(words + teldir)
 
 
 def main():
