@@ -109,9 +109,9 @@ check_tarball() {
 check_zip() {
   local zip=$1 top=teldir-$version-win64 unpacked=$folder/check/unpacked
   [ "$zip" = "$folder/$top.zip" ] || fail "$zip is not named for version $version"
-  [ "$(cmake -E tar tf "$zip" | sort)" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.md" \
-    "$top/teldir.exe" "$top/teldir.html")" ] ||
-    fail "$zip does not hold just LICENSE.txt, README.md, teldir.exe and teldir.html"
+  [ "$(cmake -E tar tf "$zip" | sort)" = "$(printf '%s\n' "$top/" "$top/LICENSE.txt" \
+    "$top/README.md" "$top/teldir.exe" "$top/teldir.html")" ] ||
+    fail "$zip does not hold just its folder, LICENSE.txt, README.md, teldir.exe and teldir.html"
   mkdir "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
   bash tests/run_under_wine.sh --run python3 tests/run_transcript.py --windows-line-breaks \
     "$transcript" -- wine "$unpacked/$top/teldir.exe"
