@@ -12,9 +12,10 @@
 # and group 0), each with the mode package_modes.cmake gave it and the time that
 # SOURCE_DATE_EPOCH gives. In the source tarball, whose files and folders keep their own modes,
 # every folder and a file that its owner may run become 0755 and any other file 0644, whatever
-# the umask of the checkout. cmake -E tar cannot set an owner, so GNU tar and gzip make the
-# tarball and Info-ZIP's zip, without its extra fields of owner and times (-X), the ZIP. A .zip
-# holds its times as local time, so the time zone is fixed.
+# the umask of the checkout and whether its folders hand down a set-group-ID bit. cmake -E tar
+# cannot set an owner, so GNU tar and gzip make the tarball and Info-ZIP's zip, without its
+# extra fields of owner and times (-X), the ZIP. A .zip holds its times as local time, so the
+# time zone is fixed.
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(AR ar REQUIRED)
   set(members_dir "${CPACK_TOPLEVEL_DIRECTORY}/deb-members")
@@ -62,7 +63,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     find_program(GZIP gzip REQUIRED)
     execute_process(
       COMMAND "${TAR}" --create --format=ustar --owner=0 --group=0 --numeric-owner
-              "--mtime=@${time}" --mode=a+rX,u+w,go-w --no-recursion
+              "--mtime=@${time}" --mode=a+rX,u+w,go-w,ug-s --no-recursion
               "--files-from=${list_file}"
       COMMAND "${GZIP}" -9n
       OUTPUT_FILE "${package}" WORKING_DIRECTORY "${CPACK_TOPLEVEL_DIRECTORY}"
