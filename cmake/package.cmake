@@ -38,7 +38,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # SOURCE_DATE_EPOCH, and picks the program of each package. Before each package is made,
 # debian_extras.cmake adds what Debian asks of a .deb and package_modes.cmake gives every staged
 # file and folder a fixed mode; after, sorted_archive.cmake remakes the tarballs and the ZIP with
-# their files in a fixed order and owned by root. Beside each package cpack writes its sha256.
+# an entry for each file and folder, in a fixed order and owned by root. Beside each package cpack
+# writes its sha256.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_config.cmake)
 set(CPACK_TELDIR_RELEASE_TIME "${TELDIR_RELEASE_TIME}")
 set(CPACK_TELDIR_BINARY_DIR "${PROJECT_BINARY_DIR}")

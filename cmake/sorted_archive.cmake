@@ -6,13 +6,16 @@
 # files in the .deb and makes them root's itself.
 #
 # CPack lays out the files of a .tar.gz or a .zip in the order in which the file system lists
-# each folder, and records the builder as each file's owner, so such an archive is made anew
-# here from the same staged files: sorted by name, owned by root (user and group 0), each file
-# with the mode package_modes.cmake gave it and the time that SOURCE_DATE_EPOCH gives. In the
-# source tarball, whose files keep their own modes, a file that its owner may run becomes 0755
-# and any other 0644, whatever the umask of the checkout. cmake -E tar cannot set an owner, so
-# GNU tar and gzip make the tarball and Info-ZIP's zip, without its extra fields of owner and
-# times (-X), the ZIP. A .zip holds its times as local time, so the time zone is fixed.
+# each folder, records the builder as each file's owner and gives no folder an entry of its own,
+# so that unpacked folders would take the unpacker's umask. Such an archive is made anew here
+# from the same staged files and folders, the top folder too: sorted by name, owned by root (user
+# and group 0), each with the mode package_modes.cmake gave it and the time that
+# SOURCE_DATE_EPOCH gives. In the source tarball, whose files and folders keep their own modes,
+# every folder and a file that its owner may run become 0755 and any other file 0644, whatever
+# the umask of the checkout and whether its folders hand down a set-group-ID bit. cmake -E tar
+# cannot set an owner, so GNU tar and gzip make the tarball and Info-ZIP's zip, without its
+# extra fields of owner and times (-X), the ZIP. A .zip holds its times as local time, so the
+# time zone is fixed.
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(AR ar REQUIRED)
   set(members_dir "${CPACK_TOPLEVEL_DIRECTORY}/deb-members")
@@ -36,11 +39,21 @@ endif()
 # string(TIMESTAMP) gives the time that SOURCE_DATE_EPOCH sets, where it is set.
 string(TIMESTAMP time "%s")
 
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${CPACK_TOPLEVEL_DIRECTORY}"
+# A folder is named with a slash at its end, as the archives record it, so that sorted it comes
+# just before what it holds.
+file(RELATIVE_PATH top "${CPACK_TOPLEVEL_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}")
+file(GLOB_RECURSE found LIST_DIRECTORIES true RELATIVE "${CPACK_TOPLEVEL_DIRECTORY}"
      "${CPACK_TEMPORARY_DIRECTORY}/*")
-list(SORT files)
-list(JOIN files "\n" listing)
-set(list_file "${CPACK_TOPLEVEL_DIRECTORY}/sorted-files.txt")
+set(entries "${top}/")
+foreach(entry IN LISTS found)
+  if(IS_DIRECTORY "${CPACK_TOPLEVEL_DIRECTORY}/${entry}")
+    string(APPEND entry /)
+  endif()
+  list(APPEND entries "${entry}")
+endforeach()
+list(SORT entries)
+list(JOIN entries "\n" listing)
+set(list_file "${CPACK_TOPLEVEL_DIRECTORY}/sorted-entries.txt")
 file(WRITE "${list_file}" "${listing}\n")
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
@@ -50,7 +63,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     find_program(GZIP gzip REQUIRED)
     execute_process(
       COMMAND "${TAR}" --create --format=ustar --owner=0 --group=0 --numeric-owner
-              "--mtime=@${time}" --mode=a+rX,u+w,go-w --no-recursion
+              "--mtime=@${time}" --mode=a+rX,u+w,go-w,ug-s --no-recursion
               "--files-from=${list_file}"
       COMMAND "${GZIP}" -9n
       OUTPUT_FILE "${package}" WORKING_DIRECTORY "${CPACK_TOPLEVEL_DIRECTORY}"
@@ -58,9 +71,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   else()
     find_program(ZIP zip REQUIRED)
     find_program(TOUCH touch REQUIRED)
-    execute_process(COMMAND "${TOUCH}" -d "@${time}" ${files}
+    execute_process(COMMAND "${TOUCH}" -d "@${time}" ${entries}
                     WORKING_DIRECTORY "${CPACK_TOPLEVEL_DIRECTORY}" COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${ZIP}" -X -D -q "${package}" -@
+    # Without -r, a folder that zip is given becomes an entry of its own, without what it holds,
+    # which comes in the list's order.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${ZIP}" -X -q "${package}" -@
                     INPUT_FILE "${list_file}" WORKING_DIRECTORY "${CPACK_TOPLEVEL_DIRECTORY}"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()

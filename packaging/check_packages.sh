@@ -8,7 +8,8 @@
 #     under qemu-user with no libraries at all for another processor;
 #   - the ZIP's teldir.exe under Wine, unpacked into an empty folder, with its HTML manual's
 #     sessions too.
-# The source tarball must hold no git folder and no build folder.
+# The source tarball must hold no git folder and no build folder. The tarballs and the ZIP must
+# hold an entry for every folder, mode 0755 and, in a tarball, owned by user and group 0.
 #
 # Usage: bash packaging/check_packages.sh FOLDER
 #   FOLDER  a build folder in which cpack has run, such as build, build-aarch64 or build-windows
@@ -31,6 +32,47 @@ holds() {
   for path in "$@"; do
     grep -qxF "$path" <<<"$listing" || fail "the package lacks $path; it holds:"$'\n'"$listing"
   done
+}
+
+# The entries of a tarball or a ZIP in their order, one a line: the mode in octal, the owner as
+# user/group (- in a ZIP, which zip -X leaves without one) and the name, which a folder's ends
+# with /.
+entries() {
+  python3 - "$1" <<'EOF'
+import sys
+import tarfile
+import zipfile
+
+archive = sys.argv[1]
+if archive.endswith(".zip"):
+    for entry in zipfile.ZipFile(archive).infolist():
+        print(f"{entry.external_attr >> 16 & 0o7777:04o} - {entry.filename}")
+else:
+    for entry in tarfile.open(archive):
+        print(f"{entry.mode:04o} {entry.uid}/{entry.gid} {entry.name}{'/' * entry.isdir()}")
+EOF
+}
+
+# Fails unless the tarball or ZIP holds, before each entry, one for the folder it lies in, and
+# unless each folder's entry has mode 0755 and, in a tarball, owner 0/0, so that an unpacked
+# folder never takes the unpacker's umask.
+holds_folders() {
+  local archive=$1 listing owner=0/0 mode who name folder
+  local -A folders=()
+  [[ $archive != *.zip ]] || owner=-
+  listing=$(entries "$archive")
+  while read -r mode who name; do
+    folder=${name%/}
+    if [[ $folder == */* ]]; then
+      folder=${folder%/*}/
+      [ -n "${folders[$folder]:-}" ] ||
+        fail "$archive has no entry for the folder $folder before $name; it holds:"$'\n'"$listing"
+    fi
+    [[ $name == */ ]] || continue
+    [ "$mode $who" = "0755 $owner" ] ||
+      fail "$archive holds the folder $name with mode $mode and owner $who, not 0755 and $owner"
+    folders[$name]=1
+  done <<<"$listing"
 }
 
 # The qemu-user emulator and GNU triplet of a Debian architecture or a processor.
@@ -87,6 +129,7 @@ check_tarball() {
   holds "$(tar -tzf "$tarball")" "$top/bin/teldir" "$top/share/man/man1/teldir.1" \
     "$top/share/doc/teldir/README.md" "$top/share/doc/teldir/LICENSE" \
     "$top/share/doc/teldir/CHANGELOG.md"
+  holds_folders "$tarball"
   mkdir "$root" && tar -xzf "$tarball" -C "$root"
   local teldir=$root/$top/bin/teldir
   # Statically linked, for the oldest kernel that the README names for the processor.
@@ -109,9 +152,10 @@ check_tarball() {
 check_zip() {
   local zip=$1 top=teldir-$version-win64 unpacked=$folder/check/unpacked
   [ "$zip" = "$folder/$top.zip" ] || fail "$zip is not named for version $version"
-  [ "$(cmake -E tar tf "$zip" | sort)" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.md" \
-    "$top/teldir.exe" "$top/teldir.html")" ] ||
-    fail "$zip does not hold just LICENSE.txt, README.md, teldir.exe and teldir.html"
+  [ "$(cmake -E tar tf "$zip" | sort)" = "$(printf '%s\n' "$top/" "$top/LICENSE.txt" \
+    "$top/README.md" "$top/teldir.exe" "$top/teldir.html")" ] ||
+    fail "$zip does not hold just its folder, LICENSE.txt, README.md, teldir.exe and teldir.html"
+  holds_folders "$zip"
   mkdir "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
   bash tests/run_under_wine.sh --run python3 tests/run_transcript.py --windows-line-breaks \
     "$transcript" -- wine "$unpacked/$top/teldir.exe"
@@ -125,6 +169,7 @@ check_sources() {
   holds "$listing" "teldir-$version/CMakeLists.txt" "teldir-$version/CHANGELOG.md"
   ! grep -E "^teldir-$version/(\.git(/|$)|build[^/]*/)" <<<"$listing" ||
     fail "$1 holds the files above, of git or of a build"
+  holds_folders "$1"
 }
 
 rm -rf "$folder/check" && mkdir "$folder/check"
