@@ -5,6 +5,12 @@
 
 int main() {
   console_open_standard();
+  // With one file for both, teldir would read its own output back, or write over input it has
+  // yet to read.
+  if (platform_same_file(STANDARD_INPUT, STANDARD_OUTPUT)) {
+    report_problem("input file is output file");
+    return 1;
+  }
   main_menu();
   int write_error = console_close();
   const int read_error = console_read_error();

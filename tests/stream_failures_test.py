@@ -105,8 +105,11 @@ def run(command, case, script_path):
         elif case.output == "full":
             stdout = streams.enter_context(open("/dev/full", "wb"))
         elif case.output == "read-only":
-            # Any file will do, as it is opened for reading only: the script.
-            stdout = streams.enter_context(open(script_path, "rb"))
+            # Any file will do, as it is opened for reading only, but the script: teldir refuses
+            # to start on one file as both input and output.
+            output_path = os.path.join(os.path.dirname(script_path), "read-only")
+            open(output_path, "wb").close()
+            stdout = streams.enter_context(open(output_path, "rb"))
         # A closed stream is one that teldir starts without: the descriptor it inherits from
         # the test is closed just before it runs.
         teldir = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "console/platform.h"
 
@@ -148,6 +149,28 @@ uint64_t take_digits(unsigned base) {
   return value;
 }
 
+// Writes "teldir: ", the parts one after another and a line break to standard error.
+void report(std::initializer_list<std::string_view> parts) {
+  char message[256] = "teldir: ";
+  size_t size = std::strlen(message);
+  for (const std::string_view part : parts) {
+    // Only an unheard-of reason could run past the message; it is cut, keeping the line break.
+    const size_t kept = std::min(part.size(), sizeof message - 1 - size);
+    std::memcpy(message + size, part.data(), kept);
+    size += kept;
+  }
+  message[size++] = '\n';
+  // Standard error is where failures are told; when it fails as well, nothing is left to tell.
+  const char* next = message;
+  while (size > 0) {
+    int ignored = 0;
+    const long put = platform_write(STANDARD_ERROR, next, size, &ignored);
+    if (put <= 0) return;
+    next += put;
+    size -= static_cast<size_t>(put);
+  }
+}
+
 }  // namespace
 
 void console_open(const console_port& opened) {
@@ -270,24 +293,6 @@ read_status read_char(char* target) {
   return read_status::ok;
 }
 
-void report_error(std::string_view what, int error) {
-  char message[256];
-  const std::string_view parts[] = {"teldir: ", what, ": ", std::strerror(error), "\n"};
-  size_t size = 0;
-  for (const std::string_view part : parts) {
-    // Only an unheard-of reason could run past the message; it is cut, keeping the line break.
-    const size_t kept = std::min(part.size(), sizeof message - size);
-    std::memcpy(message + size, part.data(), kept);
-    size += kept;
-  }
-  message[size - 1] = '\n';
-  // Standard error is where failures are told; when it fails as well, nothing is left to tell.
-  const char* next = message;
-  while (size > 0) {
-    int ignored = 0;
-    const long put = platform_write(STANDARD_ERROR, next, size, &ignored);
-    if (put <= 0) return;
-    next += put;
-    size -= static_cast<size_t>(put);
-  }
-}
+void report_error(std::string_view what, int error) { report({what, ": ", std::strerror(error)}); }
+
+void report_problem(std::string_view what) { report({what}); }

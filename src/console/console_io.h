@@ -82,4 +82,8 @@ read_status read_char(char* target);
 /// and a line break to standard error.
 void report_error(std::string_view what, int error);
 
+/// Writes "teldir: ", what is wrong and a line break to standard error, as report_error does
+/// where there is no system's reason to give.
+void report_problem(std::string_view what);
+
 #endif

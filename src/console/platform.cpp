@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <winerror.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #else
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -121,5 +123,32 @@ bool platform_is_terminal(int fd) {
   return _isatty(fd) != 0;
 #else
   return isatty(fd) != 0;
+#endif
+}
+
+bool platform_same_file(int fd, int other) {
+#ifdef _WIN32
+  // The C runtime's st_ino is always 0; the system names a file on disk by its volume and its
+  // identifier there, which takes 128 bits on ReFS. A console, a pipe or NUL has no such name.
+  // Wine answers FileIdInfo also for the handles that a Unix shell hands down, where
+  // GetFileInformationByHandle fails with ERROR_INVALID_HANDLE.
+  FILE_ID_INFO files[2] = {};
+  const int fds[2] = {fd, other};
+  for (int i = 0; i < 2; ++i) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime gives a handle as an integer.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fds[i]));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        GetFileInformationByHandleEx(handle, FileIdInfo, &files[i], sizeof files[i]) == 0) {
+      return false;
+    }
+  }
+  return files[0].VolumeSerialNumber == files[1].VolumeSerialNumber &&
+         std::memcmp(&files[0].FileId, &files[1].FileId, sizeof files[0].FileId) == 0;
+#else
+  struct stat first = {};
+  struct stat second = {};
+  if (fstat(fd, &first) != 0 || fstat(other, &second) != 0) return false;
+  // A terminal, a pipe or /dev/null may well be input and output at once.
+  return S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 #endif
 }

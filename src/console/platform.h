@@ -37,4 +37,8 @@ int platform_close(int fd);
 /// Tells whether fd is a terminal.
 bool platform_is_terminal(int fd);
 
+/// Tells whether fd and other are one and the same regular file, through a hard link or not;
+/// false where either cannot be examined.
+bool platform_same_file(int fd, int other);
+
 #endif
