@@ -2,7 +2,7 @@
 """Checks that teldir refuses a session whose standard input and output are one regular file,
 and that any other input and output it is given work as before.
 
-usage: input_is_output_test.py [--windows] -- teldir...
+usage: input_is_output_test.py [--windows | --two-file-systems] -- teldir...
 
 Such a session reads its own output back or writes over input it has not read yet: with
 `teldir < f >> f` and `teldir < f 1<> f` it would read its own menu back for ever, as the menu
@@ -12,7 +12,9 @@ through a hard link of f, must end at once with status 1, "teldir: input file is
 on standard error and nothing else written, leaving f as the shell gave it. A second file as
 output, /dev/null, a terminal and a socket as both input and output must work as before, and
 so must a second file that has f's inode number on another file system: the first file of each
-of two new tmpfs file systems, in a mount namespace of the test's own (unshare(1)).
+of two new tmpfs file systems, in a mount namespace of the test's own (unshare(1)). That case
+runs on its own, with --two-file-systems, and where no mount namespace can be made, as in a
+chroot, it says so and ends with status 77, which CTest reports as skipped.
 
 Each run has a timeout, so that a session that loops fails rather than hangs, and may write no
 more than FILE_SIZE_LIMIT bytes to a file, so that it fills no disk.
@@ -214,20 +216,29 @@ def check_two_file_systems(command):
     return failures
 
 
+# The exit status that CTest takes for a test that could not run here.
+SKIPPED = 77
+
+
 def in_mount_namespace(command):
-    """Runs this script with --two-file-systems in a mount namespace of its own, through
-    unshare(1); returns what went wrong there."""
+    """Runs this script's cases of two file systems in a mount namespace of its own, through
+    unshare(1); returns its exit status, SKIPPED where no such namespace can be made."""
     unshare = ["unshare", "--mount"]
     if os.geteuid() != 0:
         unshare[1:1] = ["--user", "--map-root-user"]
+    probe = subprocess.run(unshare + ["true"], capture_output=True, timeout=TIMEOUT)
+    if probe.returncode != 0:
+        print(f"no mount namespace can be made here, so the cases of two file systems are not "
+              f"run: {probe.stderr.decode(errors='replace').strip()}")
+        return SKIPPED
     done = subprocess.run(unshare + [sys.executable, os.path.abspath(__file__),
-                                     "--two-file-systems", "--"] + command,
+                                     "--in-mount-namespace", "--"] + command,
                           capture_output=True, timeout=4 * TIMEOUT)
-    if done.returncode == 0:
-        return []
     told = (done.stdout + done.stderr).decode(errors="replace").strip()
-    return [f"two file systems: {line}" for line in told.splitlines()] or [
-        f"two file systems: {' '.join(unshare)} ended with status {done.returncode}"]
+    if done.returncode != 0:
+        print("\n".join(f"two file systems: {line}" for line in told.splitlines()) or
+              f"two file systems: {' '.join(unshare)} ended with status {done.returncode}")
+    return done.returncode
 
 
 def main():
@@ -235,11 +246,15 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--windows", action="store_true",
                         help="teldir is a Windows build, run under Wine")
-    parser.add_argument("--two-file-systems", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--two-file-systems", action="store_true",
+                        help="run only the cases of two file systems, in a mount namespace")
+    parser.add_argument("--in-mount-namespace", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("command", nargs="+", help="how to run teldir")
     args = parser.parse_args()
-    if args.two_file_systems:
+    if args.in_mount_namespace:
         return finish(check_two_file_systems(args.command))
+    if args.two_file_systems:
+        return in_mount_namespace(args.command)
 
     failures = []
     with tempfile.TemporaryDirectory() as folder:
@@ -252,8 +267,6 @@ def main():
                                   b"\r\n" if args.windows else b"\n")
             elif case.place == "posix" and not args.windows:
                 failures += check(args.command, case, paths, b"\n")
-    if not args.windows:
-        failures += in_mount_namespace(args.command)
     return finish(failures)
 
 
