@@ -17,6 +17,8 @@ set -euo pipefail
 buildinfo=$(realpath "$1") tarball=$(realpath "$2")
 # shellcheck source=packaging/fresh_root.sh
 . "$(dirname "$0")/fresh_root.sh"
+[ -f "$buildinfo" ] || fail "no buildinfo $1"
+[ -f "$tarball" ] || fail "no source tarball $2"
 start=$SECONDS
 
 field() { sed -n "s/^$1: //p" "$buildinfo"; }
@@ -24,6 +26,7 @@ field() { sed -n "s/^$1: //p" "$buildinfo"; }
   fail "$buildinfo was built on $(field Build-Architecture), and this machine is $native"
 kind=$(field Host-Architecture)
 [ -n "$kind" ] || kind=$native
+needed=$(kind_packages "$kind")
 epoch=$(sed -n 's/^ SOURCE_DATE_EPOCH="\(.*\)"$/\1/p' "$buildinfo")
 # Each NAME (= VERSION) as apt takes it, NAME=VERSION, and the architectures they name.
 mapfile -t pinned < <(sed -n \
@@ -46,7 +49,7 @@ fi
 # What the build needs and the buildinfo does not name, such as make, comes at the archive's
 # version.
 others=()
-for package in cmake make $(kind_packages "$kind"); do
+for package in cmake make $needed; do
   printf '%s\n' "${pinned[@]}" | grep -q "^$package=" || others+=("$package")
 done
 echo "installing: ${pinned[*]} ${others[*]}"

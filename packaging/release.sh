@@ -18,19 +18,22 @@ out=$1 tarball=$(realpath "$2")
 shift 2
 # shellcheck source=packaging/fresh_root.sh
 . "$(dirname "$0")/fresh_root.sh"
+[ -f "$tarball" ] || fail "no source tarball $2"
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=("$native" arm64 win64)
-mkdir -p "$out"
-[ -z "$(ls -A "$out")" ] || fail "$out is not empty"
 start=$SECONDS
 
 packages=(cmake make)
 foreign=()
 for kind in "${kinds[@]}"; do
-  read -ra needed <<<"$(kind_packages "$kind")"
+  needed=$(kind_packages "$kind")
+  read -ra needed <<<"$needed"
   packages+=("${needed[@]}")
   [ "$kind" != arm64 ] || foreign+=(arm64)
 done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+mkdir -p "$out"
+[ -z "$(ls -A "$out")" ] || fail "$out is not empty"
 root=$work/root
 make_root "$root" "${foreign[@]}"
 quietly in_root "$root" apt-get dist-upgrade -y
