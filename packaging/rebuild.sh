@@ -3,9 +3,10 @@
 # packaging/release.sh built them: in a fresh Debian root, made with debootstrap from this
 # machine's suite and archive, in which exactly the versions that the buildinfo names are
 # installed, older ones too, without git, as user 65534 under umask 077, with the
-# SOURCE_DATE_EPOCH it records. Fails before building, naming each NAME (= VERSION), when the
-# archive no longer has one; after, naming each package whose sum or size is not the one the
-# buildinfo records, and unless the buildinfo written anew is the same bytes as the one given.
+# SOURCE_DATE_EPOCH it records. Fails at once unless the source tarball is the one it lists;
+# before building, naming each NAME (= VERSION), when the archive no longer has one; after,
+# naming each package whose sum or size is not the one the buildinfo records, and unless the
+# buildinfo written anew is the same bytes as the one given.
 #
 # Usage: bash packaging/rebuild.sh BUILDINFO SOURCE-TARBALL
 #   BUILDINFO       teldir-VERSION-ARCH.buildinfo, as a release holds it
@@ -13,7 +14,7 @@
 # Run as root on Debian, on the architecture that the buildinfo names as Build-Architecture,
 # with debootstrap installed.
 set -euo pipefail
-[ $# -eq 2 ] || { sed -n '10,12p' "$0"; exit 2; }
+[ $# -eq 2 ] || { sed -n '11,13p' "$0"; exit 2; }
 buildinfo=$(realpath "$1") tarball=$(realpath "$2")
 # shellcheck source=packaging/fresh_root.sh
 . "$(dirname "$0")/fresh_root.sh"
@@ -24,6 +25,9 @@ start=$SECONDS
 field() { sed -n "s/^$1: //p" "$buildinfo"; }
 [ "$(field Build-Architecture)" = "$native" ] ||
   fail "$buildinfo was built on $(field Build-Architecture), and this machine is $native"
+given="$(sha256sum <"$tarball" | cut -d ' ' -f 1) $(stat -c %s "$tarball")"
+listed_sums "$buildinfo" | grep -qxF "$given teldir-$(field Version).tar.gz" ||
+  fail "$tarball is not the source tarball that $buildinfo lists"
 kind=$(field Host-Architecture)
 [ -n "$kind" ] || kind=$native
 needed=$(kind_packages "$kind")
