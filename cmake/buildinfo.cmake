@@ -47,7 +47,8 @@ list(SORT names)
 
 # The files that make the packages' bytes. The compiler names the programs it runs and the
 # libraries it links: the C library, static and shared, or MinGW-w64's msvcrt, the C++ library and
-# GCC's own. A program named without a folder is found on PATH, as it is run.
+# GCC's own. A program named without a folder is found on PATH, as it is run; the compiler names
+# one that it does not run, as Clang names GCC's cc1plus, as it is asked, and none is found.
 set(files)
 set(programs ${CPACK_TELDIR_BUILD_FILES})
 foreach(program IN ITEMS cc1plus lto1 lto-wrapper collect2 as ld)
@@ -69,10 +70,9 @@ foreach(program IN LISTS programs)
   else()
     unset(program_path CACHE)
     find_program(program_path "${program}")
-    if(NOT program_path)
-      message(FATAL_ERROR "buildinfo: ${program} is not found")
+    if(program_path)
+      list(APPEND files "${program_path}")
     endif()
-    list(APPEND files "${program_path}")
   endif()
 endforeach()
 # The headers, as the compiler's dependency files of the packaged targets list them, where a
