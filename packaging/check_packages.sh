@@ -9,7 +9,9 @@
 #   - the ZIP's teldir.exe under Wine, unpacked into an empty folder, with its HTML manual's
 #     sessions too.
 # The source tarball must hold no git folder and no build folder. The tarballs and the ZIP must
-# hold an entry for every folder, mode 0755 and, in a tarball, owned by user and group 0.
+# hold an entry for every folder, mode 0755 and, in a tarball, owned by user and group 0. The
+# folder's buildinfo must list every package of the folder with its sum and size, and nothing
+# that is not there.
 #
 # Usage: bash packaging/check_packages.sh FOLDER
 #   FOLDER  a build folder in which cpack has run, such as build, build-aarch64 or build-windows
@@ -172,8 +174,35 @@ check_sources() {
   holds_folders "$1"
 }
 
+# Fails unless the one buildinfo of the folder lists each package that has a .sha256 there, with
+# the sum and size it has, and lists nothing else.
+check_buildinfo() {
+  local buildinfos=("$folder/teldir-$version"-*.buildinfo) buildinfo listed line sum size name
+  [ ${#buildinfos[@]} -eq 1 ] && [ -e "${buildinfos[0]}" ] ||
+    fail "$folder holds no buildinfo teldir-$version-ARCH.buildinfo, or more than one"
+  buildinfo=${buildinfos[0]}
+  echo "--- $buildinfo"
+  cat "$buildinfo"
+  grep -qx "Version: $version" "$buildinfo" || fail "$buildinfo is not of version $version"
+  grep -qx 'Installed-Build-Depends:' "$buildinfo" || fail "$buildinfo names no build packages"
+  listed=$(sed -n '/^Checksums-Sha256:$/,/^[^ ]/s/^ //p' "$buildinfo")
+  while read -r sum size name; do
+    [ -n "$name" ] || fail "$buildinfo lists no package"
+    [ -e "$folder/$name" ] && [ -e "$folder/$name.sha256" ] ||
+      fail "$buildinfo lists $name, which is missing"
+    line="$(sha256sum "$folder/$name" | cut -d ' ' -f 1) $(stat -c %s "$folder/$name") $name"
+    [ "$sum $size $name" = "$line" ] || fail "$buildinfo lists $sum $size $name; it is $line"
+  done <<<"$listed"
+  for sum in "$folder"/*.sha256; do
+    name=${sum%.sha256}
+    name=${name##*/}
+    cut -d ' ' -f 3 <<<"$listed" | grep -qxF "$name" || fail "$buildinfo does not list $name"
+  done
+}
+
 rm -rf "$folder/check" && mkdir "$folder/check"
 (cd "$folder" && sha256sum -c ./*.sha256)
+check_buildinfo
 for sum in "$folder"/*.sha256; do
   package=${sum%.sha256}
   echo "--- $package"

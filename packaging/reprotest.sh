@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages of the tracked sources with the README's build and cpack, and the source
 # tarball, again and again under different conditions, and fails unless every build gives the
-# same bytes:
+# same bytes, in the packages and in the buildinfo that lists them:
 #   1. reprotest builds them twice, the second time with everything it can vary here changed
 #      at once (build path, umask 0002, time, time zone, locale, HOME, CPU count, file order
 #      through disorderfs, domain and host name, kernel, ASLR, PATH, environment); diffoscope
@@ -32,13 +32,13 @@ mkdir "$work/sources"
 git ls-files -z | tar --null --files-from=- -cf - | tar -xf - -C "$work/sources"
 
 # The README's build without the tests, then cpack and the source tarball; each package and its
-# .sha256, as the .sha256 names it, go to packages/.
+# .sha256, as the .sha256 names it, and the buildinfo go to packages/.
 options=$(printf ' %q' -DBUILD_TESTING=OFF "$@")
 f=$(printf '%q' "$folder")
 build="cmake -S . -B $f$options && cmake --build $f && (cd $f && cpack)"
 build+=" && cmake --build $f --target package_source"
 build+=" && mkdir packages && for sum in $f/*.sha256; do read -r _ name <\"\$sum\";"
-build+=" mv \"\$sum\" \"$f/\$name\" packages/; done"
+build+=" mv \"\$sum\" \"$f/\$name\" packages/; done && mv $f/*.buildinfo packages/"
 
 [ "$(id -u)" -eq 0 ] || { echo "run as root: the domain and host variation and setpriv need it"; exit 2; }
 # reprotest's locale variation switches to et_EE.UTF-8, which changes nothing unless it is there.
