@@ -9,6 +9,7 @@ import errno
 import os
 import pty
 import select
+import subprocess
 import sys
 import termios
 import time
@@ -28,8 +29,8 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 
 __all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
            "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure",
-           "first_difference", "finish", "plain_terminal", "read_by", "read_output",
-           "read_to_end", "run_differences", "shown", "untraced_leaks"]
+           "communicate_within", "first_difference", "finish", "plain_terminal", "read_by",
+           "read_output", "read_to_end", "run_differences", "shown", "untraced_leaks"]
 
 # Fills the directory: 399 entries, each on a line of its own.
 FILL_DIRECTORY = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
@@ -128,6 +129,17 @@ def read_to_end(fd, deadline):
         if not chunk:
             return output
         output += chunk
+
+
+def communicate_within(process, timeout):
+    """Returns what process writes on its pipes until it ends, as (output, standard error); raises
+    Failure, the process killed, once timeout seconds have passed."""
+    try:
+        return process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        raise Failure(f"teldir did not end within {timeout} s") from None
 
 
 def finish(failures, limit=None):

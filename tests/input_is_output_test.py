@@ -37,7 +37,8 @@ import sys
 import tempfile
 import time
 
-from checks import MENU, Failure, finish, plain_terminal, read_to_end, run_differences
+from checks import (MENU, Failure, communicate_within, finish, plain_terminal, read_to_end,
+                    run_differences)
 
 TIMEOUT = 10
 FILE_SIZE_LIMIT = 1 << 20
@@ -163,12 +164,7 @@ def run(command, case, paths):
             stdin, stdout, written = case.streams(paths, handed, kept)
             teldir = subprocess.Popen(command, stdin=stdin, stdout=stdout,
                                       stderr=subprocess.PIPE, preexec_fn=limit_file_size)
-        try:
-            _, errors = teldir.communicate(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            teldir.kill()
-            teldir.communicate()
-            raise Failure(f"teldir did not end within {TIMEOUT} s") from None
+        _, errors = communicate_within(teldir, TIMEOUT)
         return written(), errors, teldir.returncode
 
 

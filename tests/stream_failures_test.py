@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-from checks import FILL_DIRECTORY, MENU, Failure, finish, run_differences, shown
+from checks import FILL_DIRECTORY, MENU, Failure, communicate_within, finish, run_differences, shown
 
 TIMEOUT = 30
 
@@ -120,12 +120,7 @@ def run(command, case, script_path):
         first = teldir.stdout.read(1)
         # Only the test held the pipe's reading end, so this closes the pipe.
         teldir.stdout.close()
-    try:
-        output, errors = teldir.communicate(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        teldir.kill()
-        teldir.communicate()
-        raise Failure(f"teldir did not end within {TIMEOUT} s") from None
+    output, errors = communicate_within(teldir, TIMEOUT)
     return (first if case.output == "reader-gone" else output), errors, teldir.returncode
 
 
