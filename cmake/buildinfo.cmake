@@ -26,7 +26,7 @@ set(buildinfo "${folder}/${CPACK_PACKAGE_NAME}-${version}-${host_architecture}.b
 
 # The packages: this version's that lie in the folder beside their .sha256, and the one just
 # made, which replaces any of its name there.
-string(REPLACE "." "\\." version_pattern "${version}")
+string(REGEX REPLACE "([.+])" "\\\\\\1" version_pattern "${version}")
 file(GLOB sums "${folder}/*.sha256")
 set(names)
 foreach(sum IN LISTS sums)

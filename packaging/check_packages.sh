@@ -169,7 +169,7 @@ check_sources() {
   local listing
   listing=$(tar -tzf "$1")
   holds "$listing" "teldir-$version/CMakeLists.txt" "teldir-$version/CHANGELOG.md"
-  ! grep -E "^teldir-$version/(\.git(/|$)|build[^/]*/)" <<<"$listing" ||
+  ! grep -E "^teldir-${version//+/\\+}/(\.git(/|$)|build[^/]*/)" <<<"$listing" ||
     fail "$1 holds the files above, of git or of a build"
   holds_folders "$1"
 }
