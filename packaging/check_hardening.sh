@@ -14,6 +14,8 @@
 # --symbols-from: its code (.text) must be the same bytes, and the calls are looked for there.
 #
 # Usage: check_hardening.sh [--symbols-from UNSTRIPPED] EXECUTABLE
+# OBJDUMP and OBJCOPY name the binutils for the executable's processor, as CMake finds them for a
+# build (CMAKE_OBJDUMP and CMAKE_OBJCOPY in its CMakeCache.txt); by default, the build machine's.
 set -euo pipefail
 usage() { echo "usage: $0 [--symbols-from UNSTRIPPED] EXECUTABLE" >&2; exit 2; }
 unstripped=
@@ -27,13 +29,7 @@ executable=$1
 file_header=$(readelf -W --file-header "$executable")
 segments=$(readelf -W --program-headers "$executable")
 dynamic=$(readelf -W --dynamic "$executable")
-
-# The binutils for the executable's processor: the build machine's own, or a cross one's.
-case $(sed -nE 's/^ *Machine: +(.*)$/\1/p' <<<"$file_header") in
-  AArch64) binutils=aarch64-linux-gnu- ;;
-  "IBM S/390") binutils=s390x-linux-gnu- ;;
-  *) binutils= ;;
-esac
+objdump=${OBJDUMP:-objdump} objcopy=${OBJCOPY:-objcopy}
 
 missing=0
 # Prints the first line of the text that matches the pattern, with its spaces squeezed, after
@@ -75,14 +71,14 @@ else
       { echo "$executable is static and stripped: give its unstripped build with --symbols-from"; exit 2; }
     text=$(mktemp)
     trap 'rm -f "$text" "$text.unstripped"' EXIT
-    "${binutils}objcopy" -O binary --only-section=.text "$executable" "$text"
-    "${binutils}objcopy" -O binary --only-section=.text "$unstripped" "$text.unstripped"
+    "$objcopy" -O binary --only-section=.text "$executable" "$text"
+    "$objcopy" -O binary --only-section=.text "$unstripped" "$text.unstripped"
     cmp -s "$text" "$text.unstripped" ||
       { echo "$executable and $unstripped differ in their code (.text)"; exit 1; }
     echo "symbols from:          $unstripped, whose code (.text) is the same bytes"
     code_of=$unstripped
   fi
-  calls=$(own_calls "$("${binutils}objdump" -d --no-show-raw-insn "$code_of")")
+  calls=$(own_calls "$("$objdump" -d --no-show-raw-insn "$code_of")")
   show "stack protector" "$calls" ' calls __stack_chk_fail(_local)?$'
   show "fortified call" "$calls" ' calls __[a-z0-9_]+_chk$'
 fi
@@ -91,12 +87,12 @@ if grep -qE 'Machine: +Advanced Micro Devices X86-64' <<<"$file_header"; then
   # The C runtime's _start hands main()'s address to __libc_start_main in %rdi; objdump shows
   # the address it loads after a '#', with 0x before it where the executable has no symbols.
   entry=$(sed -nE 's/^ *Entry point address: +(0x[0-9a-f]+)$/\1/p' <<<"$file_header")
-  start_code=$(objdump -d --no-show-raw-insn --start-address="$entry" \
+  start_code=$("$objdump" -d --no-show-raw-insn --start-address="$entry" \
     --stop-address=$((entry + 64)) "$executable")
   main=$(sed -nE 's/.*(lea|mov) +[^,]*,%rdi +# (0x)?([0-9a-f]+).*/\3/p' <<<"$start_code" | head -n 1)
   main_code=
   if [ -n "$main" ]; then
-    main_code=$(objdump -d --no-show-raw-insn --start-address=0x"$main" \
+    main_code=$("$objdump" -d --no-show-raw-insn --start-address=0x"$main" \
       --stop-address=$((0x$main + 4)) "$executable" | grep -E '^ +[0-9a-f]+:')
   fi
   show "endbr64 at main()" "$main_code" '^ +[0-9a-f]+:[[:space:]]+endbr64$'

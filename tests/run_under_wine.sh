@@ -20,7 +20,8 @@ if [ "${1:-}" = --run ]; then
   command=("$@")
   mkdir -p build-windows
 else
-  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "$@" >/dev/null
+  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows.cmake \
+    -DBUILD_TESTING=ON "$@" >/dev/null
   cmake --build build-windows -j 4
   command=()
 fi
@@ -61,7 +62,9 @@ if [ ${#command[@]} -gt 0 ]; then
   exit
 fi
 
-tests=(ctest --test-dir build-windows --output-on-failure --timeout 300 -LE posix)
+# A folder without its tests, such as one configured with -DBUILD_TESTING=OFF, fails rather than
+# passing with none run.
+tests=(ctest --test-dir build-windows --output-on-failure --timeout 300 --no-tests=error -LE posix)
 # What ran well only the second time, told at the end, where it is seen.
 second_runs=()
 # Keeps, for the end, each line that wine_start_flakes.py gave in $2 (what ran, a tab, and how

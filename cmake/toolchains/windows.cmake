@@ -1,5 +1,6 @@
-# Cross-builds teldir for 64-bit Windows with MinGW-w64 and runs its tests under Wine:
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The kind windows: teldir.exe cross-built for 64-bit Windows with MinGW-w64, its tests run
+# under Wine, and its package the win64 ZIP:
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -20,9 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # CTest and gtest_discover_tests run the Windows executables through Wine. Only the tests need
-# it; without it they fail, naming the package.
+# it; without it they fail, naming the package. It is cached, as in linux-cross.cmake.
 set(TELDIR_EMULATOR_PACKAGE wine)
 find_program(WINE_PROGRAM wine)
 if(WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM}
+      CACHE STRING "How the build machine runs the target's executables")
 endif()
