@@ -38,14 +38,16 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # SOURCE_DATE_EPOCH, and picks the program of each package. Before each package is made,
 # debian_extras.cmake adds what Debian asks of a .deb and package_modes.cmake gives every staged
 # file and folder a fixed mode; after, sorted_archive.cmake remakes the tarballs and the ZIP with
-# an entry for each file and folder, in a fixed order and owned by root. Beside each package cpack
-# writes its sha256.
+# an entry for each file and folder, in a fixed order and owned by root. Every package goes to the
+# folder packages/ of the build folder, with its .sha256 beside it, so that what a build made
+# lies apart from everything else the build writes.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_config.cmake)
 set(CPACK_TELDIR_RELEASE_TIME "${TELDIR_RELEASE_TIME}")
 set(CPACK_TELDIR_BINARY_DIR "${PROJECT_BINARY_DIR}")
 if(TARGET teldir_static)
   set(CPACK_TELDIR_STATIC ON)
 endif()
+set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/packages")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # Every CPACK_ variable reaches cpack as it is written here, backslashes of regular expressions
 # included.
@@ -64,34 +66,9 @@ set(CPACK_SOURCE_IGNORE_FILES "^${source_pattern}/\\.git(/|$)" "^${source_patter
 
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_extras.cmake
                             ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sorted_archive.cmake
-                             ${CMAKE_CURRENT_LIST_DIR}/buildinfo.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sorted_archive.cmake)
 set(CPACK_TELDIR_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(CPACK_TELDIR_STRIP "${CMAKE_STRIP}")
-# What buildinfo.cmake names the Debian packages of, besides the headers that the compiler's
-# dependency files of the packaged targets list: the compiler and the tools that CMake found for
-# it, CMake with its modules, and the programs that cpack and the scripts here run, by the names
-# they run them. The buildinfo's name tells the packages' architecture: Debian's for Linux, as
-# the .deb has it, and the ZIP's for Windows.
-set(CPACK_TELDIR_COMPILER "${CMAKE_CXX_COMPILER}")
-set(CPACK_TELDIR_BUILD_FILES ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_AR}
-    ${CMAKE_CXX_COMPILER_RANLIB} ${CMAKE_AR} ${CMAKE_RANLIB} ${CMAKE_STRIP} ${CMAKE_RC_COMPILER}
-    ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${CMAKE_ROOT}/Modules/CPack.cmake tar gzip)
-set(CPACK_TELDIR_TARGETS teldir teldir_core)
-if(TARGET teldir_static)
-  list(APPEND CPACK_TELDIR_TARGETS teldir_static)
-endif()
-set(CPACK_TELDIR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-if(WIN32)
-  list(APPEND CPACK_TELDIR_BUILD_FILES zip touch ${MANDOC})
-  set(CPACK_TELDIR_HOST_ARCHITECTURE win32)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(CPACK_TELDIR_HOST_ARCHITECTURE win64)
-  endif()
-else()
-  list(APPEND CPACK_TELDIR_BUILD_FILES ar dpkg-shlibdeps file)
-  set(CPACK_TELDIR_HOST_ARCHITECTURE "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
-endif()
 
 # The one file that is run rather than read, where it lies under the staged prefix.
 if(WIN32)

@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# Checks the packages that cpack and the package_source target made in a build folder, as a user
-# gets them: each one's .sha256, what it holds, the hardening of its teldir, lintian for a .deb,
-# and a session through the packaged teldir, run as on a system of its own:
-#   - the .deb's teldir directly, or under qemu-user with the target's libraries for another
-#     processor;
+# Checks the packages that packaging/make_packages.sh made in a build folder's packages/, as a
+# user gets them: each one's .sha256, what it holds, the hardening of its teldir, lintian for a
+# .deb, and a session through the packaged teldir, run as on a system of its own:
+#   - the .deb's teldir directly, or under the build's emulator, qemu-user with the target's
+#     libraries, for another processor;
 #   - the tarball's statically linked teldir in a chroot that holds only that executable, or
-#     under qemu-user with no libraries at all for another processor;
+#     under qemu-user with no libraries at all for another processor; its kernel is the oldest
+#     that the README's table of packages names for that processor;
 #   - the ZIP's teldir.exe under Wine, unpacked into an empty folder, with its HTML manual's
 #     sessions too.
 # The source tarball must hold no git folder and no build folder. The tarballs and the ZIP must
 # hold an entry for every folder, mode 0755 and, in a tarball, owned by user and group 0. The
-# folder's buildinfo must list every package of the folder with its sum and size, and nothing
-# that is not there.
+# emulator and the binutils of the build's target are read from the folder's CMakeCache.txt.
 #
 # Usage: bash packaging/check_packages.sh FOLDER
-#   FOLDER  a build folder in which cpack has run, such as build, build-aarch64 or build-windows
+#   FOLDER  a build folder whose packages make_packages.sh made, such as build or build-aarch64
 # It runs as root, for the chroot, with dpkg-dev, lintian and file installed, and qemu-user or
 # Wine where a package is for another system.
 set -euo pipefail
-[ $# -eq 1 ] || { sed -n '13,14p' "$0"; exit 2; }
+usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
+[ $# -eq 1 ] || usage
 cd "$(dirname "$0")/.."
 folder=${1%/}
+packages=$folder/packages
 version=$(cat "$folder/version.txt")
 transcript=tests/transcripts/type_ahead
 checked=0
 
 fail() { echo "$*" >&2; exit 1; }
+
+# The value of a variable in the build folder's CMake cache, as CMake found or was given it.
+cached() {
+  sed -n "s/^$1:[A-Z]*=//p" "$folder/CMakeCache.txt"
+}
+# How the build machine runs the target's executables, one word a line: nothing for its own.
+mapfile -t emulator < <(cached CMAKE_CROSSCOMPILING_EMULATOR | tr ';' '\n' | sed '/^$/d')
+export OBJDUMP OBJCOPY
+OBJDUMP=$(cached CMAKE_OBJDUMP) OBJCOPY=$(cached CMAKE_OBJCOPY)
 
 # Fails unless the listing, one path a line, holds each path given after it.
 holds() {
@@ -77,26 +88,10 @@ holds_folders() {
   done <<<"$listing"
 }
 
-# The qemu-user emulator and GNU triplet of a Debian architecture or a processor.
-qemu_for() {
-  case $1 in
-    arm64 | aarch64) echo qemu-aarch64 ;;
-    i386 | i686) echo qemu-i386 ;;
-    *) echo "qemu-$1" ;;
-  esac
-}
-triplet_for() {
-  case $1 in
-    arm64 | aarch64) echo aarch64-linux-gnu ;;
-    i386 | i686) echo i686-linux-gnu ;;
-    *) echo "$1-linux-gnu" ;;
-  esac
-}
-
 check_deb() {
   local deb=$1 architecture root=$folder/check/deb-root depends
   architecture=$(dpkg-deb --field "$deb" Architecture)
-  [ "$deb" = "$folder/teldir_${version}_${architecture}.deb" ] ||
+  [ "$deb" = "$packages/teldir_${version}_${architecture}.deb" ] ||
     fail "$deb is not named for version $version and its architecture $architecture"
   [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "$deb is not version $version"
   dpkg-deb --info "$deb"
@@ -114,12 +109,8 @@ check_deb() {
   [ "$(gzip -dc "$root/usr/share/doc/teldir/changelog.gz" | dpkg-parsechangelog -l - -S Version)" \
     = "$version" ] || fail "the changelog of $deb does not start with $version"
   bash packaging/check_hardening.sh "$root/usr/bin/teldir"
-  if [ "$architecture" = "$(dpkg --print-architecture)" ]; then
-    python3 tests/run_transcript.py "$transcript" -- "$root/usr/bin/teldir" </dev/null
-  else
-    python3 tests/run_transcript.py "$transcript" -- "$(qemu_for "$architecture")" \
-      -L "/usr/$(triplet_for "$architecture")" "$root/usr/bin/teldir" </dev/null
-  fi
+  python3 tests/run_transcript.py "$transcript" -- "${emulator[@]}" "$root/usr/bin/teldir" \
+    </dev/null
 }
 
 check_tarball() {
@@ -127,42 +118,46 @@ check_tarball() {
   processor=${tarball%.tar.gz}
   processor=${processor##*-Linux-}
   top=teldir-$version-Linux-$processor
-  [ "$tarball" = "$folder/$top.tar.gz" ] || fail "$tarball is not named for version $version"
+  [ "$tarball" = "$packages/$top.tar.gz" ] || fail "$tarball is not named for version $version"
   holds "$(tar -tzf "$tarball")" "$top/bin/teldir" "$top/share/man/man1/teldir.1" \
     "$top/share/doc/teldir/README.md" "$top/share/doc/teldir/LICENSE" \
     "$top/share/doc/teldir/CHANGELOG.md"
   holds_folders "$tarball"
   mkdir "$root" && tar -xzf "$tarball" -C "$root"
   local teldir=$root/$top/bin/teldir
-  # Statically linked, for the oldest kernel that the README names for the processor.
-  local kernel=3.2.0
-  [ "$processor" != aarch64 ] || kernel=3.7.0
-  local kind
+  # Statically linked, for the oldest kernel that the README's row of this tarball names, as
+  # "from kernel 3.2".
+  local kernel kind
+  kernel=$(grep -F "\`teldir-VERSION-Linux-$processor.tar.gz\`" README.md |
+    sed -n 's/.* from kernel \([0-9][0-9.]*\) .*/\1/p')
+  [ -n "$kernel" ] || fail "README.md's table names no kernel for teldir-VERSION-Linux-$processor.tar.gz"
   kind=$(file -b "$teldir")
   echo "$kind"
-  grep -qE "static-pie linked, .* for GNU/Linux ${kernel//./\\.}," <<<"$kind" ||
-    fail "the teldir of $tarball is not a static PIE for Linux $kernel"
+  grep -qE "static-pie linked, .* for GNU/Linux ${kernel//./\\.}\.0," <<<"$kind" ||
+    fail "the teldir of $tarball is not a static PIE for Linux $kernel, as README.md says"
   bash packaging/check_hardening.sh --symbols-from "$folder/static/teldir" "$teldir"
-  if [ "$processor" = "$(uname -m)" ]; then
+  if [ ${#emulator[@]} -eq 0 ]; then
     mkdir "$alone" && cp "$teldir" "$alone/teldir"
     python3 tests/run_transcript.py "$transcript" -- chroot "$alone" /teldir </dev/null
   else
-    python3 tests/run_transcript.py "$transcript" -- "$(qemu_for "$processor")" "$teldir" </dev/null
+    # The emulator alone, without the target's libraries, which a static teldir needs none of.
+    python3 tests/run_transcript.py "$transcript" -- "${emulator[0]}" "$teldir" </dev/null
   fi
 }
 
 check_zip() {
   local zip=$1 top=teldir-$version-win64 unpacked=$folder/check/unpacked
-  [ "$zip" = "$folder/$top.zip" ] || fail "$zip is not named for version $version"
+  [ "$zip" = "$packages/$top.zip" ] || fail "$zip is not named for version $version"
   [ "$(cmake -E tar tf "$zip" | sort)" = "$(printf '%s\n' "$top/" "$top/LICENSE.txt" \
     "$top/README.md" "$top/teldir.exe" "$top/teldir.html")" ] ||
     fail "$zip does not hold just its folder, LICENSE.txt, README.md, teldir.exe and teldir.html"
   holds_folders "$zip"
   mkdir "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
   bash tests/run_under_wine.sh --run python3 tests/run_transcript.py --windows-line-breaks \
-    "$transcript" -- wine "$unpacked/$top/teldir.exe"
+    "$transcript" -- "${emulator[@]}" "$unpacked/$top/teldir.exe"
   bash tests/run_under_wine.sh --run python3 tests/man_page_examples.py --html \
-    "$unpacked/$top/teldir.html" --windows-line-breaks -- wine "$unpacked/$top/teldir.exe"
+    "$unpacked/$top/teldir.html" --windows-line-breaks -- "${emulator[@]}" \
+    "$unpacked/$top/teldir.exe"
 }
 
 check_sources() {
@@ -174,41 +169,14 @@ check_sources() {
   holds_folders "$1"
 }
 
-# Fails unless the one buildinfo of the folder lists each package that has a .sha256 there, with
-# the sum and size it has, and lists nothing else.
-check_buildinfo() {
-  local buildinfos=("$folder/teldir-$version"-*.buildinfo) buildinfo listed line sum size name
-  [ ${#buildinfos[@]} -eq 1 ] && [ -e "${buildinfos[0]}" ] ||
-    fail "$folder holds no buildinfo teldir-$version-ARCH.buildinfo, or more than one"
-  buildinfo=${buildinfos[0]}
-  echo "--- $buildinfo"
-  cat "$buildinfo"
-  grep -qx "Version: $version" "$buildinfo" || fail "$buildinfo is not of version $version"
-  grep -qx 'Installed-Build-Depends:' "$buildinfo" || fail "$buildinfo names no build packages"
-  listed=$(sed -n '/^Checksums-Sha256:$/,/^[^ ]/s/^ //p' "$buildinfo")
-  while read -r sum size name; do
-    [ -n "$name" ] || fail "$buildinfo lists no package"
-    [ -e "$folder/$name" ] && [ -e "$folder/$name.sha256" ] ||
-      fail "$buildinfo lists $name, which is missing"
-    line="$(sha256sum "$folder/$name" | cut -d ' ' -f 1) $(stat -c %s "$folder/$name") $name"
-    [ "$sum $size $name" = "$line" ] || fail "$buildinfo lists $sum $size $name; it is $line"
-  done <<<"$listed"
-  for sum in "$folder"/*.sha256; do
-    name=${sum%.sha256}
-    name=${name##*/}
-    cut -d ' ' -f 3 <<<"$listed" | grep -qxF "$name" || fail "$buildinfo does not list $name"
-  done
-}
-
 rm -rf "$folder/check" && mkdir "$folder/check"
-(cd "$folder" && sha256sum -c ./*.sha256)
-check_buildinfo
-for sum in "$folder"/*.sha256; do
+(cd "$packages" && sha256sum -c ./*.sha256)
+for sum in "$packages"/*.sha256; do
   package=${sum%.sha256}
   echo "--- $package"
   case $package in
     *.deb) check_deb "$package" ;;
-    "$folder/teldir-$version.tar.gz") check_sources "$package" ;;
+    "$packages/teldir-$version.tar.gz") check_sources "$package" ;;
     *.tar.gz) check_tarball "$package" ;;
     *.zip) check_zip "$package" ;;
     *) fail "$package: no check for a package of this kind" ;;

@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
-# Builds the packages of the tracked sources with the README's build and cpack, and the source
-# tarball, again and again under different conditions, and fails unless every build gives the
-# same bytes, in the packages and in the buildinfo that lists them:
+# Makes the packages of the tracked sources with packaging/make_packages.sh, tests off, again
+# and again under different conditions, and fails unless every build gives the same bytes:
 #   1. reprotest builds them twice, the second time with everything it can vary here changed
 #      at once (build path, umask 0002, time, time zone, locale, HOME, CPU count, file order
 #      through disorderfs, domain and host name, kernel, ASLR, PATH, environment); diffoscope
 #      shows any difference;
 #   2. they are built once more as another user and group (65534), and once more under
 #      umask 077, and each is compared with reprotest's first build.
-# Each .deb is then checked with lintian and each .sha256 with sha256sum -c.
+# What the packages hold is packaging/check_packages.sh's to check, once, on the build folder
+# that CI compares with these builds.
 #
 # Usage: bash packaging/reprotest.sh KEEP FOLDER [CMAKE_OPTION...]
 #   KEEP    a missing or empty folder, where the packages of each build are kept
 #   FOLDER  the build folder, inside the sources, such as build or build-windows
-#   CMAKE_OPTION...  given to the first cmake, such as -DCMAKE_TOOLCHAIN_FILE=...
+#   CMAKE_OPTION...  given to make_packages.sh, such as -DCMAKE_TOOLCHAIN_FILE=...
 # Run as root, with reprotest, diffoscope, disorderfs and faketime installed.
 set -euo pipefail
-[ $# -ge 2 ] || { sed -n '13,16p' "$0"; exit 2; }
+usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || usage
 keep=$1 folder=$2
 shift 2
 cd "$(dirname "$0")/.."
@@ -31,14 +32,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/sources"
 git ls-files -z | tar --null --files-from=- -cf - | tar -xf - -C "$work/sources"
 
-# The README's build without the tests, then cpack and the source tarball; each package and its
-# .sha256, as the .sha256 names it, and the buildinfo go to packages/.
-options=$(printf ' %q' -DBUILD_TESTING=OFF "$@")
-f=$(printf '%q' "$folder")
-build="cmake -S . -B $f$options && cmake --build $f && (cd $f && cpack)"
-build+=" && cmake --build $f --target package_source"
-build+=" && mkdir packages && for sum in $f/*.sha256; do read -r _ name <\"\$sum\";"
-build+=" mv \"\$sum\" \"$f/\$name\" packages/; done && mv $f/*.buildinfo packages/"
+build=$(printf '%q ' bash packaging/make_packages.sh "$folder" -DBUILD_TESTING=OFF "$@")
+artifacts="$(printf '%q' "$folder")/packages/*"
 
 [ "$(id -u)" -eq 0 ] || { echo "run as root: the domain and host variation and setpriv need it"; exit 2; }
 # reprotest's locale variation switches to et_EE.UTF-8, which changes nothing unless it is there.
@@ -55,9 +50,9 @@ echo "reprotest varies: $varied"
 printf 'left out: %s\n' "${left_out[@]}"
 start=$SECONDS
 reprotest --verbosity 1 --vary="$varied" --store-dir "$keep/reprotest" -s "$work/sources" \
-  "$build" 'packages/*'
+  "$build" "$artifacts"
 echo "reprotest took $((SECONDS - start)) s"
-control="$keep/reprotest/control/source-root/packages"
+control="$keep/reprotest/control/source-root/$folder/packages"
 ls "$control"/* >/dev/null
 
 # Builds the packages once more in a copy of the sources, as the user and group given under the
@@ -72,7 +67,7 @@ build_again() {
   (cd "$work/again/sources" && umask "$mask" &&
     setpriv --reuid="$user" --regid="$user" --clear-groups env HOME="$work/again/home" \
       sh -ec "$build")
-  cp -a "$work/again/sources/packages" "$keep/$name"
+  cp -a "$work/again/sources/$folder/packages" "$keep/$name"
   for package in "$control"/*; do
     cmp -s "$package" "$keep/$name/${package##*/}" ||
       { diffoscope "$package" "$keep/$name/${package##*/}" || true; status=1; }
@@ -83,13 +78,5 @@ build_again() {
 build_again as-user-65534 65534 022
 build_again under-umask-077 0 077
 
-for packages in "$control" "$keep"/reprotest/experiment-*/source-root/packages "$keep/as-user-65534" \
-  "$keep/under-umask-077"; do
-  (cd "$packages" && sha256sum -c ./*.sha256)
-  for deb in "$packages"/*.deb; do
-    [ -e "$deb" ] || continue
-    lintian --fail-on error,warning --display-info "$deb"
-  done
-done
 echo "the same bytes in every build:"
 (cd "$control" && sha256sum ./*)
