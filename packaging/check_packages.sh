@@ -104,7 +104,9 @@ check_deb() {
   depends=$(dpkg-deb --field "$deb" Depends)
   grep -qE '(^|, )libc6 \(' <<<"$depends" && ! grep -qE ':|-cross\b' <<<"$depends" ||
     fail "$deb depends on: $depends"
-  lintian --fail-on error,warning --display-info --show-overrides "$deb"
+  # lintian warns that it runs as root, as the chroot below needs; that line alone is left out.
+  lintian --fail-on error,warning --display-info --show-overrides "$deb" \
+    2> >(grep -vxF 'running with root privileges is not recommended!' >&2)
   dpkg-deb --extract "$deb" "$root"
   [ "$(gzip -dc "$root/usr/share/doc/teldir/changelog.gz" | dpkg-parsechangelog -l - -S Version)" \
     = "$version" ] || fail "the changelog of $deb does not start with $version"
