@@ -1,65 +1,53 @@
 #!/usr/bin/env bash
-# Builds a release from its source tarball, as Debian's build daemons build a package: in a
-# fresh Debian root made with debootstrap from this machine's suite and archive, holding only
-# what the builds need, each at the archive's current version, without git, as user 65534 under
-# umask 077. Each kind of build writes its packages, their .sha256 and its buildinfo, which
-# names the versions installed for it, so that packaging/rebuild.sh can set up that root again.
-# All of them go to OUT; the source tarball made in the root must be the one given.
+# Builds a release from its source tarball, as Debian's build daemons build a package: in a fresh
+# Debian root that mmdebstrap makes from this machine's own apt sources, holding the Essential
+# packages and the packages that packaging/kinds names for the released kinds, in the tarball's
+# own copy, each at the archive's current version, with what they depend on and nothing else.
+# There, as user 65534 under umask 077 and without git, the tarball's packaging/build_release.sh
+# builds every released kind and writes the release's buildinfo, which names each package of the
+# root at its version, so that packaging/rebuild.sh can make the same root again. The packages,
+# their .sha256 and the buildinfo go to OUT; the source tarball made in the root must be the one
+# given.
 #
-# Usage: bash packaging/release.sh OUT SOURCE-TARBALL [KIND...]
-#   OUT             a missing or empty folder, for the packages, their .sha256 and the buildinfos
-#   SOURCE-TARBALL  teldir-VERSION.tar.gz, as the package_source target makes it
-#   KIND...         the builds: this machine's architecture (amd64), arm64 and win64, all three
-#                   unless some are named
-# Run as root on Debian, with debootstrap installed.
+# Usage: bash packaging/release.sh [--root-packages DIR] OUT SOURCE-TARBALL
+#   --root-packages DIR  also copies the Debian packages that the root installed into DIR, from
+#                        which a local archive for packaging/rebuild.sh --sources can be made
+#   OUT                  a missing or empty folder, for the packages and the buildinfo
+#   SOURCE-TARBALL       teldir-VERSION.tar.gz, as make_packages.sh makes it
+# Run as root on Debian, with mmdebstrap installed.
 set -euo pipefail
-[ $# -ge 2 ] || { sed -n '9,14p' "$0"; exit 2; }
+usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
+root_packages=
+if [ "${1:-}" = --root-packages ]; then
+  [ $# -ge 2 ] || usage
+  root_packages=$2
+  shift 2
+fi
+[ $# -lt 2 ] || [ -f "$2" ] || { echo "no source tarball $2" >&2; exit 1; }
+[ $# -eq 2 ] || usage
 out=$1 tarball=$(realpath "$2")
-shift 2
 # shellcheck source=packaging/fresh_root.sh
 . "$(dirname "$0")/fresh_root.sh"
-[ -f "$tarball" ] || fail "no source tarball $2"
-kinds=("$@")
-[ ${#kinds[@]} -gt 0 ] || kinds=("$native" arm64 win64)
-start=$SECONDS
-
-packages=(cmake make)
-foreign=()
-for kind in "${kinds[@]}"; do
-  needed=$(kind_packages "$kind")
-  read -ra needed <<<"$needed"
-  packages+=("${needed[@]}")
-  [ "$kind" != arm64 ] || foreign+=(arm64)
-done
-mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
 mkdir -p "$out"
 [ -z "$(ls -A "$out")" ] || fail "$out is not empty"
-root=$work/root
-make_root "$root" "${foreign[@]}"
-quietly in_root "$root" apt-get dist-upgrade -y
-echo "installing: ${packages[*]}"
-install_in_root "$root" "${packages[@]}"
+start=$SECONDS
 
-# Each kind's packages, their .sha256 and its buildinfo go to OUT; the source tarball, which each
-# build makes, must be the same bytes in each, and those of the one given.
-for kind in "${kinds[@]}"; do
-  echo "building the $kind packages"
-  build_in_root "$root" "$tarball" "$kind"
-  folder=$(build_folder "$root" "$kind")
-  buildinfo=$(echo "$folder"/teldir-*.buildinfo)
-  for name in $(listed_sums "$buildinfo" | cut -d ' ' -f 3); do
-    for file in "$name" "$name.sha256"; do
-      if [ -e "$out/$file" ]; then
-        cmp "$folder/$file" "$out/$file" || fail "the $kind build's $file differs from another's"
-      else
-        cp "$folder/$file" "$out/"
-      fi
-    done
-  done
-  cp "$buildinfo" "$out/"
-done
-version=$(cat "$folder/version.txt")
-cmp "$tarball" "$out/teldir-$version.tar.gz" ||
-  fail "the source tarball made in the root differs from $tarball"
+top=${tarball##*/}
+top=${top%.tar.gz}
+mapfile -t packages < <(tar -xzOf "$tarball" "$top/packaging/kinds" |
+  awk '$2 == "released" { for (i = 3; i <= NF; i++) print $i }' | awk '!seen[$0]++')
+sources=$work/sources.list
+this_machines_sources "$sources"
+root=$work/root
+make_root "$root" "$sources" "${packages[@]}"
+build_in_root "$root" "$tarball"
+
+cp "$root"/build/release/* "$out/"
+chmod 0644 "$out"/*
+if [ -n "$root_packages" ]; then
+  mkdir -p "$root_packages"
+  cp "$root"/var/cache/apt/archives/*.deb "$root_packages/"
+fi
+cmp "$tarball" "$out/$top.tar.gz" || fail "the source tarball made in the root differs from $2"
 echo "the release, in $out, built in $((SECONDS - start)) s:"
 (cd "$out" && sha256sum -- *)
