@@ -49,8 +49,15 @@ varied+=,-user_group
 echo "reprotest varies: $varied"
 printf 'left out: %s\n' "${left_out[@]}"
 start=$SECONDS
+# reprotest warns, by these exact lines, of what is meant here: the first build on one CPU, and
+# the domain and host name varied in a namespace of root's own rather than through sudo, which
+# needs no setting of the kernel's for root. Every other line it writes shows.
 reprotest --verbosity 1 --vary="$varied" --store-dir "$keep/reprotest" -s "$work/sources" \
-  "$build" "$artifacts"
+  "$build" "$artifacts" 2> >(grep -vxF \
+    -e 'WARNING:reprotest:The control build runs on 1 CPU by default, give --min-cpus to increase this.' \
+    -e 'WARNING:reprotest.build:Not using sudo for domain_host; your build may fail. See man page for other options.' \
+    -e 'WARNING:reprotest.build:Be sure to `echo 1 > /proc/sys/kernel/unprivileged_userns_clone` if on a Debian system.' \
+    >&2)
 echo "reprotest took $((SECONDS - start)) s"
 control="$keep/reprotest/control/source-root/$folder/packages"
 ls "$control"/* >/dev/null
