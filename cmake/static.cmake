@@ -1,8 +1,8 @@
 # The teldir of the Linux tarball, which is for the systems that the .deb does not reach: the same
 # program linked statically, as a position-independent executable where the build is hardened, so
-# that it runs with nothing else installed on any Linux kernel that the C library supports (from
-# 3.2 on x86-64, 3.7 on 64-bit ARM). teldir uses nothing of the C library that static linking
-# breaks: no NSS, no iconv, no locales. It is built as static/teldir; the .deb keeps the
+# that it runs with nothing else installed on any Linux kernel that the C library supports, as
+# README.md's table of packages names them. teldir uses nothing of the C library that static
+# linking breaks: no NSS, no iconv, no locales. It is built as static/teldir; the .deb keeps the
 # dynamically linked teldir, as Debian's policy asks.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$"
    OR TELDIR_SANITIZE OR TELDIR_FUZZ)
