@@ -1,10 +1,10 @@
 # shellcheck shell=bash
-# What packaging/release.sh and packaging/rebuild.sh share, sourced by both: this machine's own
-# apt sources, a fresh Debian root made in one mmdebstrap call, a release built in it from its
-# source tarball, and a work folder, the root in it, unmounted and removed however the script
-# ends. mmdebstrap makes both scripts' roots the same way, from the Essential packages and those
-# named, and only what they depend on: it does all that debootstrap, apt and a dist-upgrade did
-# by hand before, and this file keeps only what it does not do.
+# What packaging/release.sh and packaging/rebuild.sh share, sourced by both. mmdebstrap makes
+# each script's root in one call, in the same way: the Essential packages and those named, with
+# what they depend on and nothing else. This file keeps only what mmdebstrap does not do: this
+# machine's own apt sources, the release built in the root from its source tarball as an
+# unprivileged user, and a work folder, the root in it, unmounted and removed however the script
+# ends.
 
 fail() { echo "$*" >&2; exit 1; }
 
