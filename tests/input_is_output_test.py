@@ -10,24 +10,34 @@ never gives a 6; with `teldir < f > f` too, once the shell has emptied f; and
 `teldir <> f >&0` would write its menu over its input. Each of these, and `teldir < f >> link`
 through a hard link of f, must end at once with status 1, "teldir: input file is output file"
 on standard error and nothing else written, leaving f as the shell gave it. A second file as
-output, /dev/null, a terminal and a socket as both input and output must work as before, and
-so must a second file that has f's inode number on another file system: the first file of each
-of two new tmpfs file systems, in a mount namespace of the test's own (unshare(1)). That case
-runs on its own, with --two-file-systems, and where no mount namespace can be made, as in a
-chroot, it says so and ends with status 77, which CTest reports as skipped.
+output, /dev/null, a FIFO, a terminal and a socket as both input and output must work as before,
+and so must a second file that has f's inode number on another file system: the first file of
+each of two new tmpfs file systems, in a mount namespace of the test's own (unshare(1)). That
+case runs on its own, with --two-file-systems, and where no mount namespace can be made, as in
+a chroot, it says so and ends with status 77, which CTest reports as skipped.
+
+The FIFO is opened for reading and writing, as `exec 3<> fifo` does, and 6 is written into it
+before teldir starts (`teldir <&3 >&3`). teldir writes its menu before it reads, into the same
+FIFO, so its read finds the menu behind the 6 and would take it back, leaving the test nothing
+to see. So the FIFO is made a megabyte large (F_SETPIPE_SZ, within the system's
+pipe-max-size), and the 6 is followed by tabs that fill all of it but room for the menu, far
+more than teldir takes at once. Once teldir has ended, the test reads what is left in the FIFO
+without waiting, through a descriptor of its own: the tabs teldir did not take, then exactly
+the menu.
 
 Each run has a timeout, so that a session that loops fails rather than hangs, and may write no
 more than FILE_SIZE_LIMIT bytes to a file, so that it fills no disk.
 
 The test opens the descriptors and hands them down, so the same cases run on a Windows build
-under Wine (--windows), where teldir's line breaks are "\\r\\n". The terminal and the socket
-are left out there, and so are the two file systems: Wine gives every file that a Unix shell
-hands down the same volume serial number, so to a Windows program under Wine two files with
-one inode number are one file.
+under Wine (--windows), where teldir's line breaks are "\\r\\n", the FIFO among them. The
+terminal and the socket are left out there, and so are the two file systems: Wine gives every
+file that a Unix shell hands down the same volume serial number, so to a Windows program under
+Wine two files with one inode number are one file.
 """
 import argparse
 import collections
 import contextlib
+import fcntl
 import os
 import resource
 import signal
@@ -46,8 +56,13 @@ FILE_SIZE_LIMIT = 1 << 20
 REFUSAL = b"teldir: input file is output file\n"
 # What f holds: one choice, and no 6, so a session that reads its own output back never ends.
 SCRIPT = b"4\n"
-# What the test types at a terminal or sends through a socket.
+# What the test types at a terminal, sends through a socket or writes into a FIFO.
 TYPED = b"6\n"
+# The size asked for a FIFO, what it leaves free for teldir's menu, and the least that must be
+# typed ahead: far more than teldir reads at once.
+FIFO_SIZE = 1 << 20
+FIFO_ROOM = 1 << 14
+TYPED_AHEAD_AT_LEAST = 1 << 19
 
 READ = os.O_RDONLY
 APPEND = os.O_WRONLY | os.O_APPEND
@@ -95,6 +110,32 @@ def f_both(paths, handed, _kept):
     """Streams: one descriptor that reads and writes f, as `<> f >&0` gives."""
     both = opened(handed, paths.f, os.O_RDWR)
     return both, both, lambda: contents(paths.f)
+
+
+def fifo_both(paths, handed, kept):
+    """Streams: one descriptor that reads and writes a FIFO of a megabyte, which holds 6 and
+    tabs up to FIFO_ROOM short of its size; what is written is what teldir left in it, read
+    without waiting, the tabs cut off."""
+    path = os.path.join(os.path.dirname(paths.f), "fifo")
+    if not os.path.exists(path):
+        os.mkfifo(path)
+    both = opened(handed, path, os.O_RDWR)
+    # Opened without waiting for a writer, and read without waiting for more.
+    left = opened(kept, path, os.O_RDONLY | os.O_NONBLOCK)
+    with open("/proc/sys/fs/pipe-max-size") as limit:
+        size = fcntl.fcntl(both, fcntl.F_SETPIPE_SZ, min(int(limit.read()), FIFO_SIZE))
+    if size - FIFO_ROOM <= TYPED_AHEAD_AT_LEAST:
+        raise Failure(f"the FIFO holds only {size} bytes, too few to keep teldir from taking "
+                      f"back what it writes")
+    os.write(both, TYPED + b"\t" * (size - FIFO_ROOM - len(TYPED)))
+
+    def written():
+        rest = b""
+        with contextlib.suppress(BlockingIOError):
+            while chunk := os.read(left, 1 << 20):
+                rest += chunk
+        return rest.lstrip(b"\t")
+    return both, both, written
 
 
 def null_both(_paths, handed, _kept):
@@ -145,6 +186,7 @@ CASES = [
     Case("< f > other, with f's inode number on another file system",
          files(READ, "other", TRUNCATE), False, MENU * 2, "two file systems"),
     Case("<> /dev/null >&0", null_both, False, None, "anywhere"),
+    Case("<> fifo >&0", fifo_both, False, MENU, "anywhere"),
     Case("<> terminal >&0", terminal_both, False, MENU, "posix"),
     Case("<> socket >&0", socket_both, False, MENU, "posix"),
 ]
