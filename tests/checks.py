@@ -131,11 +131,12 @@ def read_to_end(fd, deadline):
         output += chunk
 
 
-def communicate_within(process, timeout):
-    """Returns what process writes on its pipes until it ends, as (output, standard error); raises
-    Failure, the process killed, once timeout seconds have passed."""
+def communicate_within(process, timeout, given=None):
+    """Returns what process writes on its pipes until it ends, having been given the bytes given
+    on its standard input when that is a pipe, as (output, standard error); raises Failure, the
+    process killed, once timeout seconds have passed."""
     try:
-        return process.communicate(timeout=timeout)
+        return process.communicate(given, timeout=timeout)
     except subprocess.TimeoutExpired:
         process.kill()
         process.communicate()
