@@ -1,5 +1,5 @@
 """What the test scripts share: teldir's menu and message texts, the scripts several checks
-run, and how a check reports.
+run, how a check of many cases waits for teldir, and how a check reports.
 
 The texts are the model's own (tests/model/teldir_model.py), so that a script and the model
 cannot disagree on them. A script in tests/model imports this module by putting its parent
@@ -28,9 +28,10 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 )
 
 __all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
-           "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure",
+           "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure", "TimedOut",
            "communicate_within", "first_difference", "finish", "plain_terminal", "read_by",
-           "read_output", "read_to_end", "run_differences", "shown", "untraced_leaks"]
+           "read_output", "read_to_end", "run_cases", "run_differences", "shown",
+           "untraced_leaks"]
 
 # Fills the directory: 399 entries, each on a line of its own.
 FILL_DIRECTORY = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
@@ -40,6 +41,10 @@ TOO_LONG_NAME = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij"[:NAME_MAX + 1]
 
 class Failure(Exception):
     """A check that cannot go on, with what went wrong."""
+
+
+class TimedOut(Failure):
+    """A check that gave up waiting for teldir, which may have been no more than slow."""
 
 
 def shown(data, edge=40):
@@ -125,7 +130,7 @@ def read_to_end(fd, deadline):
     while True:
         chunk = read_by(fd, deadline)
         if chunk is None:
-            raise Failure(f"the output did not end in time, after {shown(output)}")
+            raise TimedOut(f"the output did not end in time, after {shown(output)}")
         if not chunk:
             return output
         output += chunk
@@ -140,7 +145,37 @@ def communicate_within(process, timeout, given=None):
     except subprocess.TimeoutExpired:
         process.kill()
         process.communicate()
-        raise Failure(f"teldir did not end within {timeout} s") from None
+        raise TimedOut(f"teldir did not end within {timeout} s") from None
+
+
+def run_cases(cases, label, attempt, hasty, patient):
+    """Returns what went wrong in the cases, in their order, each line after the label(case)
+    it belongs to. attempt(case, wait) runs one case, waiting wait seconds at most for each thing
+    it waits for, and returns what went wrong, or raises Failure: TimedOut when it gave up
+    waiting. Each case is first given hasty seconds, and one that timed out runs again with
+    patient ones, but only while no case has failed: once one has, a case that timed out is
+    reported as it is, and waited on no more. So a fault that fails every case costs a short
+    wait for each and at most one long one, however many cases time out, and a slow machine
+    costs a second run of a case only while nothing has failed."""
+    found = [None] * len(cases)
+    timed_out = []
+    for at, case in enumerate(cases):
+        try:
+            found[at] = [f"{label(case)}: {line}" for line in attempt(case, hasty)]
+        except TimedOut as timeout:
+            timed_out.append((at, timeout))
+        except Failure as failure:
+            found[at] = [f"{label(case)}: {failure}"]
+    for at, timeout in timed_out:
+        if any(found):
+            found[at] = [f"{label(cases[at])}: {timeout} (waited on no longer, as another case "
+                         f"has failed)"]
+            continue
+        try:
+            found[at] = [f"{label(cases[at])}: {line}" for line in attempt(cases[at], patient)]
+        except Failure as failure:
+            found[at] = [f"{label(cases[at])}: {failure}"]
+    return [line for lines in found for line in lines]
 
 
 def finish(failures, limit=None):
