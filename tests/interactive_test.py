@@ -171,10 +171,13 @@ def expect(fd, expected, step, wait):
         if not chunk:
             what = "ended its output" if chunk == b"" else f"showed nothing more for {wait} s"
             failure = TimedOut if chunk is None else Failure
-            raise failure(f"{step}: teldir {what} after {shown(got)}; expected {shown(expected)}")
+            ending = f", the last {shown(got, 'end')}" if got else ""
+            raise failure(f"{step}: teldir {what} after {len(got)} of the {len(expected)} bytes "
+                          f"due{ending}; next due {shown(expected[len(got):], 'start')}")
         got += chunk
     if got != expected:
-        raise Failure(f"{step}: teldir wrote {shown(got)}; expected {shown(expected)}")
+        raise Failure(f"{step}: what was due and what teldir wrote "
+                      f"{first_difference(expected, got, ('due', 'teldir'))}")
 
 
 def run_session(command, on_terminal, session, wait, env=None):
@@ -200,16 +203,16 @@ def run_session(command, on_terminal, session, wait, env=None):
             expect(output, b"".join(texts), step, wait)
         extra = read_to_end(output, time.monotonic() + wait)
         if extra:
-            raise Failure(f"teldir wrote {shown(extra)} after its last prompt")
+            raise Failure(f"teldir wrote {shown(extra, 'start')} after its last prompt")
         try:
             status = process.wait(timeout=wait)
         except subprocess.TimeoutExpired:
             raise TimedOut(f"teldir did not end within {wait} s of its last output")
         errors = process.stderr.read()
         if status != 0:
-            raise Failure(f"exit status {status}, expected 0; standard error {errors!r}")
+            raise Failure(f"exit status {status}, expected 0; standard error {shown(errors)}")
         if errors:
-            raise Failure(f"standard error {errors!r}")
+            raise Failure(f"standard error {shown(errors)}")
     finally:
         if process.poll() is None:
             process.kill()
@@ -287,7 +290,7 @@ def check_calls(calls, session, on_terminal):
         last = bisect.bisect_left(ends, end)
         if last > first:
             return [f"the write {shown(data)} holds parts of {last - first + 1} texts, the first "
-                    f"{shown(texts[first])} and the next {shown(texts[first + 1])}"]
+                    f"{shown(texts[first], 'end')} and the next {shown(texts[first + 1], 'start')}"]
     return []
 
 

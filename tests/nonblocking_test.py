@@ -34,7 +34,7 @@ import threading
 import time
 
 from checks import (FILL_DIRECTORY, TimedOut, finish, plain_terminal, read_output, read_to_end,
-                    run_cases, run_differences)
+                    run_cases, run_differences, shown)
 
 # Every run must end within this many seconds, at first and when a case runs again after one
 # took longer; none has any need of more than a few.
@@ -116,7 +116,7 @@ def run_on_terminal(command, chunks, nonblocking, wait):
         while True:
             now = time.monotonic()
             if now >= deadline:
-                raise TimedOut(f"output did not end within {wait} s, after {output!r}")
+                raise TimedOut(f"output did not end within {wait} s, after {shown(output, 'end')}")
             if due and now >= next_at:
                 try:
                     os.write(controller, due.pop(0))
