@@ -47,8 +47,10 @@ class TimedOut(Failure):
     """A check that gave up waiting for teldir, which may have been no more than slow."""
 
 
-# The most bytes of one piece of data that a message shows, so that its line stays readable.
+# The most bytes of one piece of data that a message shows, so that its line stays readable,
+# and the fewest that are ever left out: a note of fewer takes more room than they do.
 SHOWN_BYTES = 48
+LEFT_OUT_AT_LEAST = 8
 ESCAPES = {ord("\t"): "\\t", ord("\n"): "\\n", ord("\r"): "\\r", ord("\\"): "\\\\"}
 
 
@@ -64,7 +66,7 @@ def shown(data, keep="both", limit=SHOWN_BYTES):
     bytes, only as many are shown: its start (keep "start"), its end ("end") or both ends, each
     with a note of how many were left out: "ab"[...9 bytes more], [9 bytes before...]"yz",
     "ab"[...9 bytes...]"yz"."""
-    if len(data) <= limit:
+    if len(data) < limit + LEFT_OUT_AT_LEAST:
         return f'"{escaped(data)}"'
     left_out = len(data) - limit
     if keep == "start":
@@ -107,11 +109,12 @@ def first_difference(expected, actual, names=("expected", "actual"), before=16, 
     width = max(len(name) for name in names)
     lines = [f"differ first at byte {at} ({names[0]} {len(expected)} bytes, "
              f"{names[1]} {len(actual)} bytes):"]
-    start = max(0, at - before)
+    start = max(0, at - before) if at - before >= LEFT_OUT_AT_LEAST else 0
     for name, data in zip(names, (expected, actual)):
+        end = at + after if len(data) - at - after >= LEFT_OUT_AT_LEAST else len(data)
         cut_before = f"[{start} bytes before...]" if start else ""
-        cut_after = f"[...{len(data) - at - after} bytes more]" if len(data) > at + after else ""
-        piece = escaped(data[start:at + after])
+        cut_after = f"[...{len(data) - end} bytes more]" if end < len(data) else ""
+        piece = escaped(data[start:end])
         lines.append(f'  {name + ":":<{width + 1}} {cut_before}"{piece}"{cut_after}')
     return "\n".join(lines)
 

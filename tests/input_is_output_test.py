@@ -26,7 +26,9 @@ without waiting, through a descriptor of its own: the tabs teldir did not take, 
 the menu.
 
 Each run has a timeout, so that a session that loops fails rather than hangs, and may write no
-more than FILE_SIZE_LIMIT bytes to a file, so that it fills no disk.
+more than FILE_SIZE_LIMIT bytes to a file, so that it fills no disk. A run may take HASTY
+seconds at first; a case whose run took longer runs again with TIMEOUT seconds, as a loaded
+machine may be slow, but only while no case has failed (run_cases in checks.py).
 
 The test opens the descriptors and hands them down, so the same cases run on a Windows build
 under Wine (--windows), where teldir's line breaks are "\\r\\n", the FIFO among them. The
@@ -48,8 +50,10 @@ import tempfile
 import time
 
 from checks import (MENU, Failure, communicate_within, finish, plain_terminal, read_to_end,
-                    run_differences)
+                    run_cases, run_differences)
 
+# How long a run may take at first, and when a case runs again after one took longer.
+HASTY = 3
 TIMEOUT = 10
 FILE_SIZE_LIMIT = 1 << 20
 
@@ -198,20 +202,20 @@ def limit_file_size():
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
 
-def run(command, case, paths):
-    """Runs teldir with the streams of case; returns (what it wrote where the test can see it,
-    its standard error, its exit status)."""
+def run(command, case, paths, wait):
+    """Runs teldir with the streams of case, for wait seconds at most; returns (what it wrote
+    where the test can see it, its standard error, its exit status)."""
     with contextlib.ExitStack() as kept:
         with contextlib.ExitStack() as handed:
             stdin, stdout, written = case.streams(paths, handed, kept)
             teldir = subprocess.Popen(command, stdin=stdin, stdout=stdout,
                                       stderr=subprocess.PIPE, preexec_fn=limit_file_size)
-        _, errors = communicate_within(teldir, TIMEOUT)
+        _, errors = communicate_within(teldir, wait)
         return written(), errors, teldir.returncode
 
 
-def check(command, case, paths, line_break):
-    """Runs the case on fresh files; returns what went wrong, labelled by the case."""
+def check(command, case, paths, line_break, wait=TIMEOUT):
+    """Runs the case on fresh files, for wait seconds at most; returns what went wrong."""
     with open(paths.f, "wb") as file:
         file.write(SCRIPT)
     if case.refused:
@@ -220,10 +224,10 @@ def check(command, case, paths, line_break):
         written = case.written and case.written.replace(b"\n", line_break)
         expected = (written, b"", 0)
     try:
-        ran = run(command, case, paths)
-    except (Failure, OSError) as failure:
-        return [f"{case.label}: {failure}"]
-    return [f"{case.label}: {difference}" for difference in run_differences(ran, expected)]
+        ran = run(command, case, paths, wait)
+    except OSError as error:
+        raise Failure(str(error)) from None
+    return run_differences(ran, expected)
 
 
 def check_two_file_systems(command):
@@ -247,7 +251,11 @@ def check_two_file_systems(command):
                         f"nothing here"]
             for case in CASES:
                 if case.place == "two file systems":
-                    failures += check(command, case, paths, b"\n")
+                    try:
+                        failures += [f"{case.label}: {difference}"
+                                     for difference in check(command, case, paths, b"\n")]
+                    except Failure as failure:
+                        failures.append(f"{case.label}: {failure}")
         finally:
             for mount in mounts:
                 subprocess.run(["umount", mount], check=True)
@@ -294,18 +302,16 @@ def main():
     if args.two_file_systems:
         return in_mount_namespace(args.command)
 
-    failures = []
+    places = ("anywhere",) if args.windows else ("anywhere", "posix")
+    line_break = b"\r\n" if args.windows else b"\n"
     with tempfile.TemporaryDirectory() as folder:
         paths = Files(*(os.path.join(folder, name) for name in Files._fields))
         open(paths.f, "wb").close()
         os.link(paths.f, paths.link)
-        for case in CASES:
-            if case.place == "anywhere":
-                failures += check(args.command, case, paths,
-                                  b"\r\n" if args.windows else b"\n")
-            elif case.place == "posix" and not args.windows:
-                failures += check(args.command, case, paths, b"\n")
-    return finish(failures)
+        return finish(run_cases([case for case in CASES if case.place in places],
+                                lambda case: case.label,
+                                lambda case, wait: check(args.command, case, paths, line_break,
+                                                         wait), HASTY, TIMEOUT))
 
 
 if __name__ == "__main__":
