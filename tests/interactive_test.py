@@ -41,7 +41,7 @@ from checks import (DIRECTORY_FULL, FILL_DIRECTORY, MENU, NAME_TOO_LONG, NOT_A_N
 
 # How long each wait for teldir lasts at first, and when a session runs again after it timed
 # out.
-HASTY = 1
+HASTY = 0.5
 TIMEOUT = 5
 
 

@@ -63,7 +63,7 @@ import time
 from checks import MENU, Failure, TimedOut, finish, run_cases, run_differences, untraced_leaks
 
 # How long a run may take at first, and when a case runs again after one took longer.
-HASTY = 3
+HASTY = 2
 TIMEOUT = 20
 ATTEMPTS = 3
 # How long the pipe's writer waits, once the menu is out, before it gives teldir its input.
