@@ -179,7 +179,7 @@ def read_to_end(fd, deadline):
 
 def communicate_within(process, timeout, given=None):
     """Returns what process writes on its pipes until it ends, having been given the bytes given
-    on its standard input when that is a pipe, as (output, standard error); raises Failure, the
+    on its standard input when that is a pipe, as (output, standard error); raises TimedOut, the
     process killed, once timeout seconds have passed."""
     try:
         return process.communicate(given, timeout=timeout)
