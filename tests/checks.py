@@ -1,5 +1,5 @@
 """What the test scripts share: teldir's menu and message texts, the scripts several checks
-run, and how a check reports.
+run, how a check of many cases waits for teldir, and how a check reports.
 
 The texts are the model's own (tests/model/teldir_model.py), so that a script and the model
 cannot disagree on them. A script in tests/model imports this module by putting its parent
@@ -28,9 +28,10 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 )
 
 __all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
-           "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure",
-           "communicate_within", "first_difference", "finish", "plain_terminal", "read_by",
-           "read_output", "read_to_end", "run_differences", "shown", "untraced_leaks"]
+           "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure", "TimedOut",
+           "communicate_within", "escaped", "first_difference", "finish", "plain_lines",
+           "plain_terminal", "read_by", "read_output", "read_to_end", "run_cases",
+           "run_differences", "shown", "untraced_leaks"]
 
 # Fills the directory: 399 entries, each on a line of its own.
 FILL_DIRECTORY = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
@@ -42,11 +43,51 @@ class Failure(Exception):
     """A check that cannot go on, with what went wrong."""
 
 
-def shown(data, edge=40):
-    """Returns data as Python shows bytes, its middle left out when it is long."""
-    if len(data) <= 2 * edge:
-        return repr(data)
-    return f"{data[:edge]!r} ... {data[-edge:]!r} ({len(data)} bytes)"
+class TimedOut(Failure):
+    """A check that gave up waiting for teldir, which may have been no more than slow."""
+
+
+# The most bytes of one piece of data that a message shows, so that its line stays readable,
+# and the fewest that are ever left out: a note of fewer takes more room than they do.
+SHOWN_BYTES = 48
+LEFT_OUT_AT_LEAST = 8
+ESCAPES = {ord("\t"): "\\t", ord("\n"): "\\n", ord("\r"): "\\r", ord("\\"): "\\\\"}
+
+
+def escaped(data):
+    """Returns the bytes of data as text to read: printable ASCII as it is, a backslash doubled,
+    and every other byte escaped as in a Python string (\\n, \\t, \\r, \\x1a)."""
+    return "".join(ESCAPES.get(byte, chr(byte) if 0x20 <= byte < 0x7f else f"\\x{byte:02x}")
+                   for byte in data)
+
+
+def shown(data, keep="both", limit=SHOWN_BYTES):
+    """Returns the bytes of data escaped between double quotes. When it holds more than limit
+    bytes, only as many are shown: its start (keep "start"), its end ("end") or both ends, each
+    with a note of how many were left out: "ab"[...9 bytes more], [9 bytes before...]"yz",
+    "ab"[...9 bytes...]"yz"."""
+    if len(data) < limit + LEFT_OUT_AT_LEAST:
+        return f'"{escaped(data)}"'
+    left_out = len(data) - limit
+    if keep == "start":
+        return f'"{escaped(data[:limit])}"[...{left_out} bytes more]'
+    if keep == "end":
+        return f'[{left_out} bytes before...]"{escaped(data[-limit:])}"'
+    half = limit // 2
+    return (f'"{escaped(data[:half])}"[...{len(data) - 2 * half} bytes...]'
+            f'"{escaped(data[-half:])}"')
+
+
+def plain_lines(lines):
+    """Returns the lines, bytes that each end in a line break but perhaps the last, as text to
+    print one line each: escaped but for the line break, and a line without one followed by a
+    line that says so."""
+    plain = []
+    for line in lines:
+        plain.append(escaped(line[:-1] if line.endswith(b"\n") else line))
+        if not line.endswith(b"\n"):
+            plain.append("\\ no line break at the end")
+    return plain
 
 
 def untraced_leaks(env=None):
@@ -57,9 +98,10 @@ def untraced_leaks(env=None):
     return env
 
 
-def first_difference(expected, actual, names=("expected", "actual"), context=60):
+def first_difference(expected, actual, names=("expected", "actual"), before=16, after=32):
     """Where the two byte strings first differ, worded to follow their names ("differ first
-    at byte ..."), with the bytes of each around that place; None when they are equal."""
+    at byte ..."), with up to before bytes of each before that place and after bytes from it,
+    one under the other; None when they are equal."""
     if expected == actual:
         return None
     at = next((offset for offset, (a, b) in enumerate(zip(expected, actual)) if a != b),
@@ -67,8 +109,13 @@ def first_difference(expected, actual, names=("expected", "actual"), context=60)
     width = max(len(name) for name in names)
     lines = [f"differ first at byte {at} ({names[0]} {len(expected)} bytes, "
              f"{names[1]} {len(actual)} bytes):"]
+    start = max(0, at - before) if at - before >= LEFT_OUT_AT_LEAST else 0
     for name, data in zip(names, (expected, actual)):
-        lines.append(f"  {name + ':':<{width + 1}} {data[max(0, at - context):at + context]!r}")
+        end = at + after if len(data) - at - after >= LEFT_OUT_AT_LEAST else len(data)
+        cut_before = f"[{start} bytes before...]" if start else ""
+        cut_after = f"[...{len(data) - end} bytes more]" if end < len(data) else ""
+        piece = escaped(data[start:end])
+        lines.append(f'  {name + ":":<{width + 1}} {cut_before}"{piece}"{cut_after}')
     return "\n".join(lines)
 
 
@@ -79,11 +126,10 @@ def run_differences(run, expected, names=("expected", "teldir")):
     found = []
     if status != expected_status:
         found.append(f"exit status {status}, expected {expected_status}")
-    if errors != expected_errors:
-        found.append(f"standard error {errors!r}, expected {expected_errors!r}")
-    difference = first_difference(expected_output, output, names)
-    if difference:
-        found.append(f"the outputs {difference}")
+    for what, got, due in (("standard errors", errors, expected_errors),
+                           ("outputs", output, expected_output)):
+        if got != due:
+            found.append(f"the {what} {first_difference(due, got, names)}")
     return found
 
 
@@ -125,21 +171,52 @@ def read_to_end(fd, deadline):
     while True:
         chunk = read_by(fd, deadline)
         if chunk is None:
-            raise Failure(f"the output did not end in time, after {shown(output)}")
+            raise TimedOut(f"the output did not end in time, after {shown(output, 'end')}")
         if not chunk:
             return output
         output += chunk
 
 
-def communicate_within(process, timeout):
-    """Returns what process writes on its pipes until it ends, as (output, standard error); raises
-    Failure, the process killed, once timeout seconds have passed."""
+def communicate_within(process, timeout, given=None):
+    """Returns what process writes on its pipes until it ends, having been given the bytes given
+    on its standard input when that is a pipe, as (output, standard error); raises TimedOut, the
+    process killed, once timeout seconds have passed."""
     try:
-        return process.communicate(timeout=timeout)
+        return process.communicate(given, timeout=timeout)
     except subprocess.TimeoutExpired:
         process.kill()
         process.communicate()
-        raise Failure(f"teldir did not end within {timeout} s") from None
+        raise TimedOut(f"teldir did not end within {timeout} s") from None
+
+
+def run_cases(cases, label, attempt, hasty, patient):
+    """Returns what went wrong in the cases, in their order, each line after the label(case)
+    it belongs to. attempt(case, wait) runs one case, waiting wait seconds at most for each thing
+    it waits for, and returns what went wrong, or raises Failure: TimedOut when it gave up
+    waiting. Each case is first given hasty seconds, and one that timed out runs again with
+    patient ones, but only while no case has failed: once one has, a case that timed out is
+    reported as it is, and waited on no more. So a fault that fails every case costs a short
+    wait for each and at most one long one, however many cases time out, and a slow machine
+    costs a second run of a case only while nothing has failed."""
+    found = [None] * len(cases)
+    timed_out = []
+    for at, case in enumerate(cases):
+        try:
+            found[at] = [f"{label(case)}: {line}" for line in attempt(case, hasty)]
+        except TimedOut as timeout:
+            timed_out.append((at, timeout))
+        except Failure as failure:
+            found[at] = [f"{label(case)}: {failure}"]
+    for at, timeout in timed_out:
+        if any(found):
+            found[at] = [f"{label(cases[at])}: {timeout} (waited on no longer, as another case "
+                         f"has failed)"]
+            continue
+        try:
+            found[at] = [f"{label(cases[at])}: {line}" for line in attempt(cases[at], patient)]
+        except Failure as failure:
+            found[at] = [f"{label(cases[at])}: {failure}"]
+    return [line for lines in found for line in lines]
 
 
 def finish(failures, limit=None):

@@ -45,6 +45,22 @@ std::vector<std::filesystem::path> transcripts() {
   return found;
 }
 
+// The refill sizes that part from the expected output in one way, and how.
+struct parting {
+  std::vector<size_t> sizes;
+  std::string how;
+};
+
+// Returns the sizes as a list to read: "1", "1 and 2", "1, 2 and 7".
+std::string listed(const std::vector<size_t>& sizes) {
+  std::string list;
+  for (size_t at = 0; at < sizes.size(); ++at) {
+    if (at > 0) list += at + 1 == sizes.size() ? " and " : ", ";
+    list += std::to_string(sizes[at]);
+  }
+  return list;
+}
+
 TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
   const std::vector<std::filesystem::path> cases = transcripts();
   ASSERT_FALSE(cases.empty()) << "no transcripts in " << TRANSCRIPT_DIR;
@@ -52,9 +68,22 @@ TEST(Dialogue, MatchesEveryTranscriptWhateverTheRefillSize) {
     const std::string input = read_file(in.string());
     const std::string expected =
         read_file(std::filesystem::path(in).replace_extension(".out").string());
+    // A fault mostly shows alike at every refill size; its diff is shown once, naming them all.
+    std::vector<parting> partings;
     for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, INPUT_SIZE}) {
-      EXPECT_TRUE(same_lines(run_session(input, chunk), expected))
-          << in.stem().string() << ", refill size " << chunk;
+      const testing::AssertionResult same = same_lines(run_session(input, chunk), expected);
+      if (same) continue;
+      const auto alike = std::find_if(partings.begin(), partings.end(),
+                                      [&](const parting& p) { return p.how == same.message(); });
+      if (alike != partings.end()) {
+        alike->sizes.push_back(chunk);
+      } else {
+        partings.push_back({{chunk}, same.message()});
+      }
+    }
+    for (const parting& p : partings) {
+      ADD_FAILURE() << in.stem().string() << ", refill size" << (p.sizes.size() > 1 ? "s " : " ")
+                    << listed(p.sizes) << ": " << p.how;
     }
   }
 }

@@ -121,7 +121,7 @@ def check_script(command, pool, name, script):
             failures.append(f"{name}: a whole run did not end within {TIMEOUT} s: {shown(source)}")
         elif result != SKIPPED and (result[0] != 0 or result[2]):
             failures.append(f"{name}: a whole run ended with status {result[0]}, standard error "
-                            f"{result[2]!r}, on {shown(source)}")
+                            f"{shown(result[2])}, on {shown(source)}")
     if failures or given_up.is_set():
         return failures, b""
 
@@ -129,7 +129,7 @@ def check_script(command, pool, name, script):
     results = pool.map(lambda cut: run(command, script[:cut]), cuts)
     previous = None
     for cut, result in zip(cuts, results):
-        where = f"{name}: cut at byte {cut} (input ending {shown(script[max(0, cut - 20):cut])})"
+        where = f"{name}: cut at byte {cut} (input ending {shown(script[:cut], 'end', 20)})"
         if result == HUNG:
             failures.append(f"{where}: teldir did not end within {TIMEOUT} s")
         if result in (HUNG, SKIPPED):
@@ -139,7 +139,7 @@ def check_script(command, pool, name, script):
         if status != 0:
             failures.append(f"{where}: exit status {status}, expected 0")
         if errors:
-            failures.append(f"{where}: standard error {errors!r}")
+            failures.append(f"{where}: standard error {shown(errors)}")
         source = reference(script, cut)
         expected = whole[source][1]
         if not expected.startswith(output):

@@ -10,24 +10,36 @@ never gives a 6; with `teldir < f > f` too, once the shell has emptied f; and
 `teldir <> f >&0` would write its menu over its input. Each of these, and `teldir < f >> link`
 through a hard link of f, must end at once with status 1, "teldir: input file is output file"
 on standard error and nothing else written, leaving f as the shell gave it. A second file as
-output, /dev/null, a terminal and a socket as both input and output must work as before, and
-so must a second file that has f's inode number on another file system: the first file of each
-of two new tmpfs file systems, in a mount namespace of the test's own (unshare(1)). That case
-runs on its own, with --two-file-systems, and where no mount namespace can be made, as in a
-chroot, it says so and ends with status 77, which CTest reports as skipped.
+output, /dev/null, a FIFO, a terminal and a socket as both input and output must work as before,
+and so must a second file that has f's inode number on another file system: the first file of
+each of two new tmpfs file systems, in a mount namespace of the test's own (unshare(1)). That
+case runs on its own, with --two-file-systems, and where no mount namespace can be made, as in
+a chroot, it says so and ends with status 77, which CTest reports as skipped.
+
+The FIFO is opened for reading and writing, as `exec 3<> fifo` does, and 6 is written into it
+before teldir starts (`teldir <&3 >&3`). teldir writes its menu before it reads, into the same
+FIFO, so its read finds the menu behind the 6 and would take it back, leaving the test nothing
+to see. So the FIFO is made a megabyte large (F_SETPIPE_SZ, within the system's
+pipe-max-size), and the 6 is followed by tabs that fill all of it but room for the menu, far
+more than teldir takes at once. Once teldir has ended, the test reads what is left in the FIFO
+without waiting, through a descriptor of its own: the tabs teldir did not take, then exactly
+the menu.
 
 Each run has a timeout, so that a session that loops fails rather than hangs, and may write no
-more than FILE_SIZE_LIMIT bytes to a file, so that it fills no disk.
+more than FILE_SIZE_LIMIT bytes to a file, so that it fills no disk. A run may take HASTY
+seconds at first; a case whose run took longer runs again with TIMEOUT seconds, as a loaded
+machine may be slow, but only while no case has failed (run_cases in checks.py).
 
 The test opens the descriptors and hands them down, so the same cases run on a Windows build
-under Wine (--windows), where teldir's line breaks are "\\r\\n". The terminal and the socket
-are left out there, and so are the two file systems: Wine gives every file that a Unix shell
-hands down the same volume serial number, so to a Windows program under Wine two files with
-one inode number are one file.
+under Wine (--windows), where teldir's line breaks are "\\r\\n", the FIFO among them. The
+terminal and the socket are left out there, and so are the two file systems: Wine gives every
+file that a Unix shell hands down the same volume serial number, so to a Windows program under
+Wine two files with one inode number are one file.
 """
 import argparse
 import collections
 import contextlib
+import fcntl
 import os
 import resource
 import signal
@@ -38,16 +50,23 @@ import tempfile
 import time
 
 from checks import (MENU, Failure, communicate_within, finish, plain_terminal, read_to_end,
-                    run_differences)
+                    run_cases, run_differences)
 
+# How long a run may take at first, and when a case runs again after one took longer.
+HASTY = 3
 TIMEOUT = 10
 FILE_SIZE_LIMIT = 1 << 20
 
 REFUSAL = b"teldir: input file is output file\n"
 # What f holds: one choice, and no 6, so a session that reads its own output back never ends.
 SCRIPT = b"4\n"
-# What the test types at a terminal or sends through a socket.
+# What the test types at a terminal, sends through a socket or writes into a FIFO.
 TYPED = b"6\n"
+# The size asked for a FIFO, what it leaves free for teldir's menu, and the least that must be
+# typed ahead: far more than teldir reads at once.
+FIFO_SIZE = 1 << 20
+FIFO_ROOM = 1 << 14
+TYPED_AHEAD_AT_LEAST = 1 << 19
 
 READ = os.O_RDONLY
 APPEND = os.O_WRONLY | os.O_APPEND
@@ -95,6 +114,32 @@ def f_both(paths, handed, _kept):
     """Streams: one descriptor that reads and writes f, as `<> f >&0` gives."""
     both = opened(handed, paths.f, os.O_RDWR)
     return both, both, lambda: contents(paths.f)
+
+
+def fifo_both(paths, handed, kept):
+    """Streams: one descriptor that reads and writes a FIFO of a megabyte, which holds 6 and
+    tabs up to FIFO_ROOM short of its size; what is written is what teldir left in it, read
+    without waiting, the tabs cut off."""
+    path = os.path.join(os.path.dirname(paths.f), "fifo")
+    if not os.path.exists(path):
+        os.mkfifo(path)
+    both = opened(handed, path, os.O_RDWR)
+    # Opened without waiting for a writer, and read without waiting for more.
+    left = opened(kept, path, os.O_RDONLY | os.O_NONBLOCK)
+    with open("/proc/sys/fs/pipe-max-size") as limit:
+        size = fcntl.fcntl(both, fcntl.F_SETPIPE_SZ, min(int(limit.read()), FIFO_SIZE))
+    if size - FIFO_ROOM <= TYPED_AHEAD_AT_LEAST:
+        raise Failure(f"the FIFO holds only {size} bytes, too few to keep teldir from taking "
+                      f"back what it writes")
+    os.write(both, TYPED + b"\t" * (size - FIFO_ROOM - len(TYPED)))
+
+    def written():
+        rest = b""
+        with contextlib.suppress(BlockingIOError):
+            while chunk := os.read(left, 1 << 20):
+                rest += chunk
+        return rest.lstrip(b"\t")
+    return both, both, written
 
 
 def null_both(_paths, handed, _kept):
@@ -145,6 +190,7 @@ CASES = [
     Case("< f > other, with f's inode number on another file system",
          files(READ, "other", TRUNCATE), False, MENU * 2, "two file systems"),
     Case("<> /dev/null >&0", null_both, False, None, "anywhere"),
+    Case("<> fifo >&0", fifo_both, False, MENU, "anywhere"),
     Case("<> terminal >&0", terminal_both, False, MENU, "posix"),
     Case("<> socket >&0", socket_both, False, MENU, "posix"),
 ]
@@ -156,20 +202,20 @@ def limit_file_size():
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
 
-def run(command, case, paths):
-    """Runs teldir with the streams of case; returns (what it wrote where the test can see it,
-    its standard error, its exit status)."""
+def run(command, case, paths, wait):
+    """Runs teldir with the streams of case, for wait seconds at most; returns (what it wrote
+    where the test can see it, its standard error, its exit status)."""
     with contextlib.ExitStack() as kept:
         with contextlib.ExitStack() as handed:
             stdin, stdout, written = case.streams(paths, handed, kept)
             teldir = subprocess.Popen(command, stdin=stdin, stdout=stdout,
                                       stderr=subprocess.PIPE, preexec_fn=limit_file_size)
-        _, errors = communicate_within(teldir, TIMEOUT)
+        _, errors = communicate_within(teldir, wait)
         return written(), errors, teldir.returncode
 
 
-def check(command, case, paths, line_break):
-    """Runs the case on fresh files; returns what went wrong, labelled by the case."""
+def check(command, case, paths, line_break, wait=TIMEOUT):
+    """Runs the case on fresh files, for wait seconds at most; returns what went wrong."""
     with open(paths.f, "wb") as file:
         file.write(SCRIPT)
     if case.refused:
@@ -178,10 +224,10 @@ def check(command, case, paths, line_break):
         written = case.written and case.written.replace(b"\n", line_break)
         expected = (written, b"", 0)
     try:
-        ran = run(command, case, paths)
-    except (Failure, OSError) as failure:
-        return [f"{case.label}: {failure}"]
-    return [f"{case.label}: {difference}" for difference in run_differences(ran, expected)]
+        ran = run(command, case, paths, wait)
+    except OSError as error:
+        raise Failure(str(error)) from None
+    return run_differences(ran, expected)
 
 
 def check_two_file_systems(command):
@@ -205,7 +251,11 @@ def check_two_file_systems(command):
                         f"nothing here"]
             for case in CASES:
                 if case.place == "two file systems":
-                    failures += check(command, case, paths, b"\n")
+                    try:
+                        failures += [f"{case.label}: {difference}"
+                                     for difference in check(command, case, paths, b"\n")]
+                    except Failure as failure:
+                        failures.append(f"{case.label}: {failure}")
         finally:
             for mount in mounts:
                 subprocess.run(["umount", mount], check=True)
@@ -252,18 +302,16 @@ def main():
     if args.two_file_systems:
         return in_mount_namespace(args.command)
 
-    failures = []
+    places = ("anywhere",) if args.windows else ("anywhere", "posix")
+    line_break = b"\r\n" if args.windows else b"\n"
     with tempfile.TemporaryDirectory() as folder:
         paths = Files(*(os.path.join(folder, name) for name in Files._fields))
         open(paths.f, "wb").close()
         os.link(paths.f, paths.link)
-        for case in CASES:
-            if case.place == "anywhere":
-                failures += check(args.command, case, paths,
-                                  b"\r\n" if args.windows else b"\n")
-            elif case.place == "posix" and not args.windows:
-                failures += check(args.command, case, paths, b"\n")
-    return finish(failures)
+        return finish(run_cases([case for case in CASES if case.place in places],
+                                lambda case: case.label,
+                                lambda case, wait: check(args.command, case, paths, line_break,
+                                                         wait), HASTY, TIMEOUT))
 
 
 if __name__ == "__main__":

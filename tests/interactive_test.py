@@ -14,11 +14,15 @@ MODE is where teldir's standard input and output go:
          holds parts of two texts, so each text is out before the next is written; a
          listing is one text, however many writes it takes.
 
-After each answer the driver waits, at most TIMEOUT seconds, for exactly the output that must
+After each answer the driver waits, at most HASTY seconds, for exactly the output that must
 come before teldir waits again, and fails if it does not come, or if more comes. So a prompt,
 message, listing or search result that teldir kept back while it waits fails the test.
 Sessions end either with choice 6 or with the end of input: the pipe closed, or the terminal's
 end-of-file key. On a terminal, what is typed after that key must not be read.
+
+A session that timed out runs again with TIMEOUT seconds for each wait, as a loaded machine may
+be slow, but only while no session has failed; once one has, the rest are not waited on for
+long (run_cases in checks.py).
 """
 import bisect
 import itertools
@@ -31,10 +35,13 @@ import termios
 import time
 
 from checks import (DIRECTORY_FULL, FILL_DIRECTORY, MENU, NAME_TOO_LONG, NOT_A_NUMBER,
-                    OUT_OF_RANGE, SEARCH, TOO_LONG_NAME, WRONG_NUMBER, Failure, finish,
-                    first_difference, plain_terminal, read_by, read_to_end, shown,
+                    OUT_OF_RANGE, SEARCH, TOO_LONG_NAME, WRONG_NUMBER, Failure, TimedOut, finish,
+                    first_difference, plain_terminal, read_by, read_to_end, run_cases, shown,
                     untraced_leaks)
 
+# How long each wait for teldir lasts at first, and when a session runs again after it timed
+# out.
+HASTY = 0.5
 TIMEOUT = 5
 
 
@@ -154,22 +161,28 @@ def start(command, on_terminal, env):
     return process, controller, controller
 
 
-def expect(fd, expected, step):
-    """Waits for exactly the bytes expected from fd; raises Failure when they do not come."""
+def expect(fd, expected, step, wait):
+    """Waits, at most wait seconds, for exactly the bytes expected from fd; raises Failure when
+    they do not come, TimedOut when nothing more came in time."""
     got = b""
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + wait
     while len(got) < len(expected) and expected.startswith(got):
         chunk = read_by(fd, deadline)
         if not chunk:
-            what = "ended its output" if chunk == b"" else f"showed nothing more for {TIMEOUT} s"
-            raise Failure(f"{step}: teldir {what} after {shown(got)}; expected {shown(expected)}")
+            what = "ended its output" if chunk == b"" else f"showed nothing more for {wait} s"
+            failure = TimedOut if chunk is None else Failure
+            ending = f", the last {shown(got, 'end')}" if got else ""
+            raise failure(f"{step}: teldir {what} after {len(got)} of the {len(expected)} bytes "
+                          f"due{ending}; next due {shown(expected[len(got):], 'start')}")
         got += chunk
     if got != expected:
-        raise Failure(f"{step}: teldir wrote {shown(got)}; expected {shown(expected)}")
+        raise Failure(f"{step}: what was due and what teldir wrote "
+                      f"{first_difference(expected, got, ('due', 'teldir'))}")
 
 
-def run_session(command, on_terminal, session, env=None):
-    """Runs one session; raises Failure on the first step that goes wrong."""
+def run_session(command, on_terminal, session, wait, env=None):
+    """Runs one session, waiting at most wait seconds each time for teldir; raises Failure on
+    the first step that goes wrong."""
     process, typing, output = start(command, on_terminal, env)
     open_fds = {typing, output}
     try:
@@ -187,19 +200,19 @@ def run_session(command, on_terminal, session, env=None):
                     os.write(typing, answer)
             except OSError as error:
                 raise Failure(f"{step}: cannot type the answer: {error}")
-            expect(output, b"".join(texts), step)
-        extra = read_to_end(output, time.monotonic() + TIMEOUT)
+            expect(output, b"".join(texts), step, wait)
+        extra = read_to_end(output, time.monotonic() + wait)
         if extra:
-            raise Failure(f"teldir wrote {shown(extra)} after its last prompt")
+            raise Failure(f"teldir wrote {shown(extra, 'start')} after its last prompt")
         try:
-            status = process.wait(timeout=TIMEOUT)
+            status = process.wait(timeout=wait)
         except subprocess.TimeoutExpired:
-            raise Failure(f"teldir did not end within {TIMEOUT} s of its last output")
+            raise TimedOut(f"teldir did not end within {wait} s of its last output")
         errors = process.stderr.read()
         if status != 0:
-            raise Failure(f"exit status {status}, expected 0; standard error {errors!r}")
+            raise Failure(f"exit status {status}, expected 0; standard error {shown(errors)}")
         if errors:
-            raise Failure(f"standard error {errors!r}")
+            raise Failure(f"standard error {shown(errors)}")
     finally:
         if process.poll() is None:
             process.kill()
@@ -277,35 +290,40 @@ def check_calls(calls, session, on_terminal):
         last = bisect.bisect_left(ends, end)
         if last > first:
             return [f"the write {shown(data)} holds parts of {last - first + 1} texts, the first "
-                    f"{shown(texts[first])} and the next {shown(texts[first + 1])}"]
+                    f"{shown(texts[first], 'end')} and the next {shown(texts[first + 1], 'start')}"]
     return []
 
 
 def check_writes(command):
     """Runs sessions under strace, on a terminal and on a pipe, and checks the rules of writing
     on the reads and writes traced."""
-    failures = []
     env = untraced_leaks()
-    for on_terminal in (True, False):
-        for name in ("every_prompt", "directory_full"):
-            where = f"{'terminal' if on_terminal else 'pipe'}, {name}"
-            session = SESSIONS[name]
-            with tempfile.TemporaryDirectory() as folder:
-                trace_file = os.path.join(folder, "trace")
-                traced = ["strace", "-qq", "-f", "-e", "trace=read,write", "-e", "signal=none",
-                          "-xx", "-s", "1000000", "-o", trace_file] + command
-                try:
-                    run_session(traced, on_terminal, session, env)
-                    calls = standard_calls(trace_file)
-                except Failure as failure:
-                    failures.append(f"{where}, under strace: {failure}")
-                    continue
-            found = check_calls(calls, session, on_terminal)
-            failures += [f"{where}: {failure}" for failure in found]
-            if not found:
-                counts = [sum(1 for call, _ in calls if call == kind) for kind in ("write", "read")]
-                print(f"{where}: {counts[0]} writes and {counts[1]} reads, as the rules allow")
-    return failures
+
+    def where(case):
+        on_terminal, name = case
+        return f"{'terminal' if on_terminal else 'pipe'}, {name}"
+
+    def attempt(case, wait):
+        on_terminal, name = case
+        session = SESSIONS[name]
+        with tempfile.TemporaryDirectory() as folder:
+            trace_file = os.path.join(folder, "trace")
+            traced = ["strace", "-qq", "-f", "-e", "trace=read,write", "-e", "signal=none",
+                      "-xx", "-s", "1000000", "-o", trace_file] + command
+            try:
+                run_session(traced, on_terminal, session, wait, env)
+            except Failure as failure:
+                raise type(failure)(f"under strace: {failure}") from None
+            calls = standard_calls(trace_file)
+        found = check_calls(calls, session, on_terminal)
+        if not found:
+            counts = [sum(1 for call, _ in calls if call == kind) for kind in ("write", "read")]
+            print(f"{where(case)}: {counts[0]} writes and {counts[1]} reads, as the rules allow")
+        return found
+
+    cases = [(on_terminal, name) for on_terminal in (True, False)
+             for name in ("every_prompt", "directory_full")]
+    return run_cases(cases, where, attempt, HASTY, TIMEOUT)
 
 
 def main():
@@ -314,16 +332,13 @@ def main():
         return 2
     mode, command = sys.argv[1], sys.argv[2:]
     if mode == "writes":
-        failures = check_writes(command)
-    else:
-        failures = []
-        sessions = dict(SESSIONS, **(TERMINAL_SESSIONS if mode == "pty" else {}))
-        for name, session in sessions.items():
-            try:
-                run_session(command, mode == "pty", session)
-            except Failure as failure:
-                failures.append(f"{name}: {failure}")
-    return finish(failures)
+        return finish(check_writes(command))
+    sessions = dict(SESSIONS, **(TERMINAL_SESSIONS if mode == "pty" else {}))
+
+    def attempt(name, wait):
+        run_session(command, mode == "pty", sessions[name], wait)
+        return []
+    return finish(run_cases(list(sessions), str, attempt, HASTY, TIMEOUT))
 
 
 if __name__ == "__main__":

@@ -42,6 +42,10 @@ takes depends on where things were mapped, so both runs are made with the addres
 randomisation off where the system allows it, and a run whose fault landed on another call, or
 that did not make the call at all, is made again, up to ATTEMPTS times in all.
 
+Each run may take HASTY seconds at first; a case whose run took longer runs again with TIMEOUT
+seconds, as a loaded machine may be slow, but only while no case has failed; once one has, the
+rest are not waited on for long (run_cases in checks.py).
+
 strace is a prerequisite: without it the check fails.
 """
 import errno
@@ -56,8 +60,10 @@ import tempfile
 import threading
 import time
 
-from checks import MENU, Failure, finish, run_differences, untraced_leaks
+from checks import MENU, Failure, TimedOut, finish, run_cases, run_differences, untraced_leaks
 
+# How long a run may take at first, and when a case runs again after one took longer.
+HASTY = 2
 TIMEOUT = 20
 ATTEMPTS = 3
 # How long the pipe's writer waits, once the menu is out, before it gives teldir its input.
@@ -177,10 +183,10 @@ def give_after_menu(writer, given, output_path, deadline):
         os.close(writer)
 
 
-def traced_run(command, given, source, folder, layout, injections=()):
-    """Runs command under strace, after the prefix layout, on the input given, from source;
-    returns (output, the datagrams on standard error, exit status, the calls traced as (name,
-    fd, what it returned, trace line))."""
+def traced_run(command, given, source, folder, layout, injections=(), wait=TIMEOUT):
+    """Runs command under strace, after the prefix layout, on the input given, from source,
+    for wait seconds at most; returns (output, the datagrams on standard error, exit status,
+    the calls traced as (name, fd, what it returned, trace line))."""
     trace_file = os.path.join(folder, "trace")
     output_path = os.path.join(folder, "output")
     traced = layout + ["strace", "-f", "-qq", "-o", trace_file, "-e", f"trace={TRACED}"]
@@ -192,7 +198,7 @@ def traced_run(command, given, source, folder, layout, injections=()):
         # O_NONBLOCK belongs to the open pipe end, which teldir inherits as it is.
         os.set_blocking(stdin, False)
         giver = threading.Thread(target=give_after_menu,
-                                 args=(writer, given, output_path, time.monotonic() + TIMEOUT))
+                                 args=(writer, given, output_path, time.monotonic() + wait))
     else:
         path = os.path.join(folder, "input")
         with open(path, "wb") as file:
@@ -207,10 +213,10 @@ def traced_run(command, given, source, folder, layout, injections=()):
                 giver.start()
             try:
                 run = subprocess.run(traced + command, stdin=stdin, stdout=output, stderr=sender,
-                                     env=untraced_leaks(), timeout=TIMEOUT,
+                                     env=untraced_leaks(), timeout=wait,
                                      start_new_session=True)
             except subprocess.TimeoutExpired:
-                raise Failure(f"teldir did not end within {TIMEOUT} s") from None
+                raise TimedOut(f"teldir did not end within {wait} s") from None
             output.seek(0)
             written = output.read()
     finally:
@@ -265,8 +271,9 @@ def describe(call, fd, which):
     return f"the {call} of byte {which} on fd {fd}"
 
 
-def check_case(command, transcripts, case, layout):
-    """Runs one case, after the prefix layout; returns what went wrong."""
+def check_case(command, transcripts, case, layout, wait):
+    """Runs one case, after the prefix layout, each run for wait seconds at most; returns what
+    went wrong."""
     name, source, faults, output, errors, status = case
     with open(os.path.join(transcripts, name + ".in"), "rb") as file:
         given = file.read()
@@ -278,13 +285,14 @@ def check_case(command, transcripts, case, layout):
     injected, meant = None, None
     for _ in range(ATTEMPTS):
         with tempfile.TemporaryDirectory() as folder:
-            *_, calls = traced_run(command, given, source, folder, layout)
+            *_, calls = traced_run(command, given, source, folder, layout, wait=wait)
             injections, meant = [], []
             for call, fd, which, how in faults:
                 found = find_call(calls, call, fd, which, len(given))
                 if found is None and injections:
                     # The call may come only after the faults before it, as a message does.
-                    *_, calls = traced_run(command, given, source, folder, layout, injections)
+                    *_, calls = traced_run(command, given, source, folder, layout, injections,
+                                           wait)
                     found = find_call(calls, call, fd, which, len(given))
                 if found is None:
                     break
@@ -294,7 +302,7 @@ def check_case(command, transcripts, case, layout):
                 injected = f"none, as teldir did not make {describe(call, fd, which)}"
                 continue
             written, datagrams, returncode, calls = traced_run(command, given, source, folder,
-                                                               layout, injections)
+                                                               layout, injections, wait)
         injected = sorted(CALL.match(line).groups() for *_, line in calls
                           if line.endswith(b"(INJECTED)"))
         if injected == sorted(meant):
@@ -315,18 +323,15 @@ def main():
     if shutil.which("strace") is None:
         return finish(["strace is not installed; it is needed to make calls fail"])
     layout = fixed_layout()
-    failures = []
-    for case in CASES:
+
+    def label(case):
         name, source, faults = case[:3]
         made_to_fail = " and ".join(f"{describe(call, fd, which)} with {how}"
                                     for call, fd, which, how in faults)
-        label = f"{name}, input from a {source}, {made_to_fail} made to fail"
-        try:
-            failures += [f"{label}: {failure}" for failure in check_case(command, transcripts,
-                                                                         case, layout)]
-        except Failure as failure:
-            failures.append(f"{label}: {failure}")
-    return finish(failures)
+        return f"{name}, input from a {source}, {made_to_fail} made to fail"
+    return finish(run_cases(CASES, label,
+                            lambda case, wait: check_case(command, transcripts, case, layout,
+                                                          wait), HASTY, TIMEOUT))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,10 @@ MODE is where the non-blocking descriptors are:
 What this catches: a "try again" taken for the end of input, which ends the session early
 with status 0, or for a failed write, which gives "teldir: write error: Resource temporarily
 unavailable" and status 1.
+
+Each run may take HASTY seconds at first; a case whose run took longer runs again with TIMEOUT
+seconds, as a loaded machine may be slow, but only while no case has failed; once one has, the
+rest are not waited on for long (run_cases in checks.py).
 """
 import os
 import select
@@ -29,10 +33,12 @@ import tempfile
 import threading
 import time
 
-from checks import (FILL_DIRECTORY, Failure, finish, plain_terminal, read_output, read_to_end,
-                    run_differences)
+from checks import (FILL_DIRECTORY, TimedOut, finish, plain_terminal, read_output, read_to_end,
+                    run_cases, run_differences, shown)
 
-# Every run must end within this many seconds; none has any need of more than a few.
+# Every run must end within this many seconds, at first and when a case runs again after one
+# took longer; none has any need of more than a few.
+HASTY = 5
 TIMEOUT = 15
 PAUSE = 0.3  # before each chunk typed
 LATE = 1.0  # how long the late reader waits before it reads
@@ -56,22 +62,22 @@ def type_chunks(fd, chunks, pause):
 
 
 def wait_for(process, deadline):
-    """Returns the exit status of process; raises Failure when it runs past the deadline."""
+    """Returns the exit status of process; raises TimedOut when it runs past the deadline."""
     try:
         return process.wait(timeout=max(0.0, deadline - time.monotonic()))
     except subprocess.TimeoutExpired:
-        raise Failure(f"teldir did not end within {TIMEOUT} s") from None
+        raise TimedOut("teldir did not end in time") from None
 
 
-def run_on_pipes(command, chunks, nonblocking_input, nonblocking_output, late):
+def run_on_pipes(command, chunks, nonblocking_input, nonblocking_output, late, wait):
     """Runs teldir on two pipes, its ends of them non-blocking as asked, with chunks typed
-    PAUSE apart, and its output read only from late seconds on. Returns (output, standard
-    error, exit status)."""
+    PAUSE apart, and its output read only from late seconds on, for wait seconds at most.
+    Returns (output, standard error, exit status)."""
     into, out_of = os.pipe(), os.pipe()
     # O_NONBLOCK belongs to the open pipe end, which teldir inherits as it is.
     os.set_blocking(into[0], not nonblocking_input)
     os.set_blocking(out_of[1], not nonblocking_output)
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + wait
     with tempfile.TemporaryFile() as errors:
         process = subprocess.Popen(command, stdin=into[0], stdout=out_of[1], stderr=errors)
         os.close(into[0])
@@ -92,14 +98,14 @@ def run_on_pipes(command, chunks, nonblocking_input, nonblocking_output, late):
         return output, errors.read(), status
 
 
-def run_on_terminal(command, chunks, nonblocking):
+def run_on_terminal(command, chunks, nonblocking, wait):
     """Runs teldir with a pseudo-terminal as its standard input, output and error, the
     terminal's side non-blocking if asked, and types chunks PAUSE apart: a chunk None is the
-    terminal's end-of-file key. Returns (output, b"", exit status), standard error being part
-    of the output."""
+    terminal's end-of-file key; for wait seconds at most. Returns (output, b"", exit status),
+    standard error being part of the output."""
     controller, terminal, end_key = plain_terminal()
     os.set_blocking(terminal, not nonblocking)
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + wait
     process = subprocess.Popen(command, stdin=terminal, stdout=terminal, stderr=terminal,
                                start_new_session=True)
     os.close(terminal)
@@ -110,7 +116,7 @@ def run_on_terminal(command, chunks, nonblocking):
         while True:
             now = time.monotonic()
             if now >= deadline:
-                raise Failure(f"output did not end within {TIMEOUT} s, after {output!r}")
+                raise TimedOut(f"output did not end within {wait} s, after {shown(output, 'end')}")
             if due and now >= next_at:
                 try:
                     os.write(controller, due.pop(0))
@@ -147,20 +153,15 @@ TERMINAL_CASES = [
 ]
 
 
-def compare(case, run, reference):
-    """Returns what differs between the run on non-blocking descriptors and the reference."""
-    return [f"{case}: {difference}"
-            for difference in run_differences(run, reference, ("blocking", "non-blocking"))]
-
-
-def run_case(command, mode, case, nonblocking):
+def run_case(command, mode, case, nonblocking, wait):
     """Runs one case of PIPE_CASES or TERMINAL_CASES, its descriptors non-blocking as the case
-    says when nonblocking is true, else all blocking."""
+    says when nonblocking is true, else all blocking, for wait seconds at most."""
     if mode == "pty":
         _, chunks = case
-        return run_on_terminal(command, chunks, nonblocking)
+        return run_on_terminal(command, chunks, nonblocking, wait)
     _, chunks, into, out_of, late = case
-    return run_on_pipes(command, chunks, nonblocking and into, nonblocking and out_of, late)
+    return run_on_pipes(command, chunks, nonblocking and into, nonblocking and out_of, late,
+                        wait)
 
 
 def main():
@@ -168,16 +169,13 @@ def main():
         print(__doc__)
         return 2
     mode, command = sys.argv[1], sys.argv[2:]
-    failures = []
-    for case in PIPE_CASES if mode == "pipe" else TERMINAL_CASES:
-        label = f"{mode}, {case[0]}"
-        try:
-            run = run_case(command, mode, case, True)
-            reference = run_case(command, mode, case, False)
-            failures += compare(label, run, reference)
-        except Failure as failure:
-            failures.append(f"{label}: {failure}")
-    return finish(failures)
+
+    def attempt(case, wait):
+        run = run_case(command, mode, case, True, wait)
+        reference = run_case(command, mode, case, False, wait)
+        return run_differences(run, reference, ("blocking", "non-blocking"))
+    return finish(run_cases(PIPE_CASES if mode == "pipe" else TERMINAL_CASES,
+                            lambda case: f"{mode}, {case[0]}", attempt, HASTY, TIMEOUT))
 
 
 if __name__ == "__main__":

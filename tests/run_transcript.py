@@ -3,14 +3,16 @@
 
 A transcript is a pair NAME.in / NAME.out; teldir must write NAME.out byte for byte and
 exit 0. On Windows teldir writes each line break as "\\r\\n", which is turned back into "\\n"
-before the comparison.
+before the comparison. Where they differ, a unified diff of the lines shows how, each line as it
+is but for control characters, other bytes outside ASCII and the backslash, which are escaped
+as in a Python string (\\t, \\x1a, \\\\).
 """
 import argparse
 import difflib
 import subprocess
 import sys
 
-from checks import finish
+from checks import finish, plain_lines, shown
 
 
 def failures(command, given, expected, windows_line_breaks=False, timeout=30):
@@ -27,16 +29,12 @@ def failures(command, given, expected, windows_line_breaks=False, timeout=30):
     if run.returncode != 0:
         found.append(f"exit status {run.returncode}, expected 0")
     if run.stderr:
-        found.append(f"unexpected standard error: {run.stderr!r}")
+        found.append(f"unexpected standard error: {shown(run.stderr)}")
     if output != expected:
         found.append("standard output differs from what was expected:")
-        diff = difflib.unified_diff(
-            expected.decode("latin-1").splitlines(keepends=True),
-            output.decode("latin-1").splitlines(keepends=True),
-            "expected",
-            "teldir",
-        )
-        found.extend(repr(line) for line in diff)
+        diff = difflib.diff_bytes(difflib.unified_diff, expected.splitlines(keepends=True),
+                                  output.splitlines(keepends=True), b"expected", b"teldir")
+        found.extend(plain_lines(diff))
     return found
 
 

@@ -132,7 +132,7 @@ def check(command, case, expected, line_break):
         for script in case.scripts:
             with open(script_path, "wb") as file:
                 file.write(script)
-            label = f"script {shown(script, 10)}"
+            label = f"script {shown(script, limit=20)}"
             try:
                 run_made = run(command, case, script_path)
             except Failure as failure:

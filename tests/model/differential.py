@@ -40,7 +40,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 
 import teldir_model  # noqa: E402  (found through the path above, as checks is)
 from checks import (DIRECTORY_FULL, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE,  # noqa: E402
-                    WRONG_NUMBER, finish, first_difference)
+                    WRONG_NUMBER, finish, first_difference, plain_lines, shown)
 
 RUN_TIMEOUT = 5  # seconds for one run of teldir; a script takes milliseconds
 SHRINK_RUNS = 4000  # the most teldir runs spent shrinking one failing script
@@ -362,7 +362,7 @@ def difference(got, expected):
     model_output, model_status, _ = expected
     lines = [f"exit status: teldir {status!r}, model {model_status!r}"]
     if stderr:
-        lines.append(f"teldir's standard error: {stderr!r}")
+        lines.append(f"teldir's standard error: {shown(stderr)}")
     if output != model_output:
         lines.append("outputs of the model and teldir "
                      + first_difference(model_output, output, ("model", "teldir")))
@@ -373,12 +373,15 @@ def report(script, got, expected):
     """Saves the failing script in FAILURE_FILE and prints it, with how teldir failed on it."""
     with open(FAILURE_FILE, "wb") as saved:
         saved.write(script)
-    shown = script if len(script) <= SHOWN_BYTES else script[:SHOWN_BYTES // 2]
+    start = script if len(script) <= SHOWN_BYTES else script[:SHOWN_BYTES // 2]
     print(f"shortest failing script ({len(script)} bytes, "
-          f"saved in {os.path.abspath(FAILURE_FILE)}):")
-    print(f"  {shown!r}")
-    if shown != script:
-        print(f"  ... and its last bytes: {script[-(SHOWN_BYTES // 2):]!r}")
+          f"saved in {os.path.abspath(FAILURE_FILE)}), line by line:")
+    for line in plain_lines(start.splitlines(keepends=True)):
+        print(f"  {line}")
+    if start != script:
+        print("  ... and its last bytes, line by line:")
+        for line in plain_lines(script[-(SHOWN_BYTES // 2):].splitlines(keepends=True)):
+            print(f"  {line}")
     print(difference(got, expected))
 
 
