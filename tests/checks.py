@@ -8,7 +8,9 @@ folder on sys.path.
 import errno
 import os
 import pty
+import resource
 import select
+import signal
 import subprocess
 import sys
 import termios
@@ -29,7 +31,8 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 
 __all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
            "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure", "TimedOut",
-           "communicate_within", "escaped", "first_difference", "finish", "plain_lines",
+           "communicate_within", "escaped", "first_difference", "finish", "limit_file_size",
+           "plain_lines",
            "plain_terminal", "read_by", "read_output", "read_to_end", "run_cases",
            "run_differences", "shown", "untraced_leaks"]
 
@@ -88,6 +91,19 @@ def plain_lines(lines):
         if not line.endswith(b"\n"):
             plain.append("\\ no line break at the end")
     return plain
+
+
+# The most that a check lets teldir, and strace with it, write to a file: far more than any
+# session writes, so that a teldir that writes without end fails as on a full disk rather than
+# fill one.
+FILE_SIZE_LIMIT = 1 << 20
+
+
+def limit_file_size():
+    """Caps what the process, and each it starts, may write to a file at FILE_SIZE_LIMIT bytes;
+    past that its write fails, as on a full disk. Made to be subprocess's preexec_fn."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
 
 def untraced_leaks(env=None):

@@ -26,7 +26,7 @@ without waiting, through a descriptor of its own: the tabs teldir did not take, 
 the menu.
 
 Each run has a timeout, so that a session that loops fails rather than hangs, and may write no
-more than FILE_SIZE_LIMIT bytes to a file, so that it fills no disk. A run may take HASTY
+more than checks.FILE_SIZE_LIMIT bytes to a file, so that it fills no disk. A run may take HASTY
 seconds at first; a case whose run took longer runs again with TIMEOUT seconds, as a loaded
 machine may be slow, but only while no case has failed (run_cases in checks.py).
 
@@ -41,21 +41,18 @@ import collections
 import contextlib
 import fcntl
 import os
-import resource
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-from checks import (MENU, Failure, communicate_within, finish, plain_terminal, read_to_end,
-                    run_cases, run_differences)
+from checks import (MENU, Failure, communicate_within, finish, limit_file_size, plain_terminal,
+                    read_to_end, run_cases, run_differences)
 
 # How long a run may take at first, and when a case runs again after one took longer.
 HASTY = 3
 TIMEOUT = 10
-FILE_SIZE_LIMIT = 1 << 20
 
 REFUSAL = b"teldir: input file is output file\n"
 # What f holds: one choice, and no 6, so a session that reads its own output back never ends.
@@ -194,12 +191,6 @@ CASES = [
     Case("<> terminal >&0", terminal_both, False, MENU, "posix"),
     Case("<> socket >&0", socket_both, False, MENU, "posix"),
 ]
-
-
-def limit_file_size():
-    """Caps what teldir may write to a file; past that its write fails, as on a full disk."""
-    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
 
 def run(command, case, paths, wait):

@@ -29,7 +29,9 @@ chosen value, without being made:
 
 Input comes from the transcript's file, or from a non-blocking pipe (O_NONBLOCK set before
 teldir starts) that gets the transcript's input only once teldir has written its menu and so
-has found the pipe empty and waits in poll(). Standard output is a file.
+has found the pipe empty and waits in poll(). Standard output is a file, to which teldir, and
+strace its trace, may write no more than checks.FILE_SIZE_LIMIT bytes, so that a teldir that
+writes without end fills no disk.
 
 A case names the read or write to fail by a byte it moves, not by how many reads or writes come
 before it, which is teldir's own business: the read that takes a given byte of the input (or,
@@ -60,7 +62,8 @@ import tempfile
 import threading
 import time
 
-from checks import MENU, Failure, TimedOut, finish, run_cases, run_differences, untraced_leaks
+from checks import (MENU, Failure, TimedOut, finish, limit_file_size, run_cases, run_differences,
+                    untraced_leaks)
 
 # How long a run may take at first, and when a case runs again after one took longer.
 HASTY = 2
@@ -214,7 +217,7 @@ def traced_run(command, given, source, folder, layout, injections=(), wait=TIMEO
             try:
                 run = subprocess.run(traced + command, stdin=stdin, stdout=output, stderr=sender,
                                      env=untraced_leaks(), timeout=wait,
-                                     start_new_session=True)
+                                     start_new_session=True, preexec_fn=limit_file_size)
             except subprocess.TimeoutExpired:
                 raise TimedOut(f"teldir did not end within {wait} s") from None
             output.seek(0)
