@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import termios
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
@@ -30,11 +31,10 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 )
 
 __all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
-           "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure", "TimedOut",
+           "OUTPUT_LIMIT", "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure", "TimedOut",
            "communicate_within", "escaped", "first_difference", "finish", "limit_file_size",
-           "plain_lines",
-           "plain_terminal", "read_by", "read_output", "read_to_end", "run_cases",
-           "run_differences", "shown", "untraced_leaks"]
+           "plain_lines", "plain_terminal", "read_by", "read_output", "read_to_end",
+           "run_bounded", "run_cases", "run_differences", "shown", "untraced_leaks"]
 
 # Fills the directory: 399 entries, each on a line of its own.
 FILL_DIRECTORY = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
@@ -93,17 +93,66 @@ def plain_lines(lines):
     return plain
 
 
-# The most that a check lets teldir, and strace with it, write to a file: far more than any
-# session writes, so that a teldir that writes without end fails as on a full disk rather than
-# fill one.
-FILE_SIZE_LIMIT = 1 << 20
+# The most that a check lets teldir, and strace with it, write to a file, and the most that it
+# reads of what teldir writes to a pipe: far more than any session writes, so that a teldir that
+# writes without end is stopped there rather than fill the machine's disk or memory.
+OUTPUT_LIMIT = 1 << 20
 
 
 def limit_file_size():
-    """Caps what the process, and each it starts, may write to a file at FILE_SIZE_LIMIT bytes;
+    """Caps what the process, and each it starts, may write to a file at OUTPUT_LIMIT bytes;
     past that its write fails, as on a full disk. Made to be subprocess's preexec_fn."""
-    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
+    resource.setrlimit(resource.RLIMIT_FSIZE, (OUTPUT_LIMIT, OUTPUT_LIMIT))
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+def run_bounded(command, given, timeout):
+    """Runs command on the bytes given and returns its CompletedProcess, as subprocess.run with
+    capture_output does, but once the process has written more than OUTPUT_LIMIT bytes to its
+    output or its standard error it is killed, and what it wrote is cut just past the limit.
+    Raises subprocess.TimeoutExpired, with what was written, the process killed, once timeout
+    seconds have passed."""
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    written = {process.stdout: bytearray(), process.stderr: bytearray()}
+
+    def give():
+        try:
+            process.stdin.write(given)
+            process.stdin.close()
+        except OSError:
+            pass  # teldir has gone, or stopped reading; what it wrote tells the rest
+
+    def take(pipe):
+        while True:
+            chunk = pipe.read1(1 << 16)
+            if not chunk:
+                return
+            written[pipe] += chunk
+            if len(written[pipe]) > OUTPUT_LIMIT:
+                process.kill()
+                del written[pipe][OUTPUT_LIMIT + 1:]
+                return
+
+    threads = [threading.Thread(target=give)] + [
+        threading.Thread(target=take, args=(pipe,)) for pipe in written]
+    for thread in threads:
+        thread.start()
+    try:
+        process.wait(timeout)
+        timed_out = False
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        timed_out = True
+    for thread in threads:
+        thread.join()
+    for pipe in written:
+        pipe.close()
+    output, errors = (bytes(data) for data in written.values())
+    if timed_out:
+        raise subprocess.TimeoutExpired(command, timeout, output, errors)
+    return subprocess.CompletedProcess(command, process.returncode, output, errors)
 
 
 def untraced_leaks(env=None):

@@ -21,7 +21,8 @@ import sys
 import threading
 
 from checks import (DIRECTORY_FULL, MENU, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE, SEARCH,
-                    TOO_LONG_NAME, WRONG_NUMBER, finish, first_difference, shown)
+                    TOO_LONG_NAME, WRONG_NUMBER, finish, first_difference, run_bounded,
+                    shown)
 
 TOO_BIG = b"99999999999"
 HEX = b"0x7"
@@ -77,7 +78,7 @@ def run(command, script):
     if given_up.is_set():
         return SKIPPED
     try:
-        done = subprocess.run(command, input=script, capture_output=True, timeout=TIMEOUT)
+        done = run_bounded(command, script, TIMEOUT)
     except subprocess.TimeoutExpired:
         with hangs_lock:
             hangs += 1

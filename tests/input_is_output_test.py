@@ -26,7 +26,7 @@ without waiting, through a descriptor of its own: the tabs teldir did not take, 
 the menu.
 
 Each run has a timeout, so that a session that loops fails rather than hangs, and may write no
-more than checks.FILE_SIZE_LIMIT bytes to a file, so that it fills no disk. A run may take HASTY
+more than checks.OUTPUT_LIMIT bytes to a file, so that it fills no disk. A run may take HASTY
 seconds at first; a case whose run took longer runs again with TIMEOUT seconds, as a loaded
 machine may be slow, but only while no case has failed (run_cases in checks.py).
 

@@ -30,7 +30,7 @@ chosen value, without being made:
 Input comes from the transcript's file, or from a non-blocking pipe (O_NONBLOCK set before
 teldir starts) that gets the transcript's input only once teldir has written its menu and so
 has found the pipe empty and waits in poll(). Standard output is a file, to which teldir, and
-strace its trace, may write no more than checks.FILE_SIZE_LIMIT bytes, so that a teldir that
+strace its trace, may write no more than checks.OUTPUT_LIMIT bytes, so that a teldir that
 writes without end fills no disk.
 
 A case names the read or write to fail by a byte it moves, not by how many reads or writes come

@@ -10,10 +10,9 @@ byte of teldir's output must then stand in the session as it does, the last line
 end the session, and teldir must exit 0 with nothing on standard error.
 """
 import argparse
-import subprocess
 import sys
 
-from checks import finish, first_difference
+from checks import finish, first_difference, run_bounded
 
 HEADING = "## An example session"
 
@@ -34,7 +33,7 @@ def session(readme):
 
 def output_for(command, typed, windows_line_breaks):
     """Runs teldir on the bytes typed and returns its output, or raises with what went wrong."""
-    run = subprocess.run(command, input=typed, capture_output=True, timeout=30)
+    run = run_bounded(command, typed, 30)
     if run.returncode != 0 or run.stderr:
         raise RuntimeError(f"on input {typed!r} teldir exited {run.returncode} with standard "
                            f"error {run.stderr!r}")

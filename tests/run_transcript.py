@@ -9,16 +9,15 @@ as in a Python string (\\t, \\x1a, \\\\).
 """
 import argparse
 import difflib
-import subprocess
 import sys
 
-from checks import finish, plain_lines, shown
+from checks import OUTPUT_LIMIT, finish, plain_lines, run_bounded, shown
 
 
 def failures(command, given, expected, windows_line_breaks=False, timeout=30):
     """Runs teldir on the bytes given and returns what went wrong, as lines to print: none when
     it wrote exactly expected, nothing on standard error, and exited 0."""
-    run = subprocess.run(command, input=given, capture_output=True, timeout=timeout)
+    run = run_bounded(command, given, timeout)
     found = []
     output = run.stdout
     if windows_line_breaks:
@@ -30,6 +29,11 @@ def failures(command, given, expected, windows_line_breaks=False, timeout=30):
         found.append(f"exit status {run.returncode}, expected 0")
     if run.stderr:
         found.append(f"unexpected standard error: {shown(run.stderr)}")
+    if len(output) > OUTPUT_LIMIT:
+        # A diff of all of it would take long and tell no more than its start does.
+        found.append(f"teldir wrote more than {OUTPUT_LIMIT} bytes and was stopped; the diff "
+                     "below goes no further than what was expected")
+        output = output[:len(expected)]
     if output != expected:
         found.append("standard output differs from what was expected:")
         diff = difflib.diff_bytes(difflib.unified_diff, expected.splitlines(keepends=True),

@@ -40,7 +40,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 
 import teldir_model  # noqa: E402  (found through the path above, as checks is)
 from checks import (DIRECTORY_FULL, NAME_TOO_LONG, NOT_A_NUMBER, OUT_OF_RANGE,  # noqa: E402
-                    WRONG_NUMBER, finish, first_difference, plain_lines, shown)
+                    WRONG_NUMBER, finish, first_difference, plain_lines, run_bounded,
+                    shown)
 
 RUN_TIMEOUT = 5  # seconds for one run of teldir; a script takes milliseconds
 SHRINK_RUNS = 4000  # the most teldir runs spent shrinking one failing script
@@ -305,7 +306,7 @@ def number_value(token):
 def run_teldir(command, script):
     """(output, exit status, standard error) of one run of teldir on the script."""
     try:
-        done = subprocess.run(command, input=script, capture_output=True, timeout=RUN_TIMEOUT)
+        done = run_bounded(command, script, RUN_TIMEOUT)
     except subprocess.TimeoutExpired as expired:
         return expired.stdout or b"", "timed out", expired.stderr or b""
     return done.stdout, done.returncode, done.stderr
