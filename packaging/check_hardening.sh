@@ -14,8 +14,9 @@
 # --symbols-from: its code (.text) must be the same bytes, and the calls are looked for there.
 #
 # Usage: check_hardening.sh [--symbols-from UNSTRIPPED] EXECUTABLE
-# OBJDUMP and OBJCOPY name the binutils for the executable's processor, as CMake finds them for a
-# build (CMAKE_OBJDUMP and CMAKE_OBJCOPY in its CMakeCache.txt); by default, the build machine's.
+# OBJDUMP and OBJCOPY name GNU binutils for the executable's processor, as CMake finds them for a
+# cross build (CMAKE_OBJDUMP and CMAKE_OBJCOPY in its CMakeCache.txt); by default, the build
+# machine's own.
 set -euo pipefail
 usage() { echo "usage: $0 [--symbols-from UNSTRIPPED] EXECUTABLE" >&2; exit 2; }
 unstripped=

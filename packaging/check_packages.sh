@@ -33,10 +33,13 @@ fail() { echo "$*" >&2; exit 1; }
 cached() {
   sed -n "s/^$1:[A-Z]*=//p" "$folder/CMakeCache.txt"
 }
-# How the build machine runs the target's executables, one word a line: nothing for its own.
+# How the build machine runs the target's executables, one word a line: nothing for its own. A
+# cross build's executables are read with the binutils that CMake found for the target.
 mapfile -t emulator < <(cached CMAKE_CROSSCOMPILING_EMULATOR | tr ';' '\n' | sed '/^$/d')
-export OBJDUMP OBJCOPY
-OBJDUMP=$(cached CMAKE_OBJDUMP) OBJCOPY=$(cached CMAKE_OBJCOPY)
+if [ ${#emulator[@]} -gt 0 ]; then
+  export OBJDUMP OBJCOPY
+  OBJDUMP=$(cached CMAKE_OBJDUMP) OBJCOPY=$(cached CMAKE_OBJCOPY)
+fi
 
 # Fails unless the listing, one path a line, holds each path given after it.
 holds() {
