@@ -31,10 +31,11 @@ from teldir_model import (  # noqa: E402  (the path above must come first)
 )
 
 __all__ = ["DIRECTORY_FULL", "FILL_DIRECTORY", "MENU", "NAME_TOO_LONG", "NOT_A_NUMBER",
-           "OUTPUT_LIMIT", "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure", "TimedOut",
+           "OUT_OF_RANGE", "SEARCH", "TOO_LONG_NAME", "WRONG_NUMBER", "Failure", "TimedOut",
            "communicate_within", "escaped", "first_difference", "finish", "limit_file_size",
-           "plain_lines", "plain_terminal", "read_by", "read_output", "read_to_end",
-           "run_bounded", "run_cases", "run_differences", "shown", "untraced_leaks"]
+           "output_limit", "plain_lines", "plain_terminal", "read_by", "read_output",
+           "read_to_end", "run_bounded", "run_cases", "run_differences", "shown",
+           "untraced_leaks"]
 
 # Fills the directory: 399 entries, each on a line of its own.
 FILL_DIRECTORY = b"".join(b"1 %d Name%d\n" % (1000000 + n, n) for n in range(399))
@@ -93,10 +94,19 @@ def plain_lines(lines):
     return plain
 
 
-# The most that a check lets teldir, and strace with it, write to a file, and the most that it
-# reads of what teldir writes to a pipe: far more than any session writes, so that a teldir that
-# writes without end is stopped there rather than fill the machine's disk or memory.
+# The most that a check lets one run of teldir write, to a file or a pipe, so that a teldir that
+# writes without end is stopped there rather than fill the machine's disk or memory. For each
+# byte it reads, teldir writes at most the listing of a full directory, under 64 KiB, and a
+# megabyte is far more than the rest of any session: so OUTPUT_LIMIT, and OUTPUT_LIMIT_PER_BYTE
+# more for each byte of the input that a check gives it through a pipe. The files that teldir
+# and strace write in the checks are of short sessions, which OUTPUT_LIMIT alone bounds.
 OUTPUT_LIMIT = 1 << 20
+OUTPUT_LIMIT_PER_BYTE = 64 << 10
+
+
+def output_limit(given):
+    """Returns the most that a run of teldir on the bytes given may write to a pipe."""
+    return OUTPUT_LIMIT + OUTPUT_LIMIT_PER_BYTE * len(given)
 
 
 def limit_file_size():
@@ -108,13 +118,15 @@ def limit_file_size():
 
 def run_bounded(command, given, timeout):
     """Runs command on the bytes given and returns its CompletedProcess, as subprocess.run with
-    capture_output does, but once the process has written more than OUTPUT_LIMIT bytes to its
-    output or its standard error it is killed, and what it wrote is cut just past the limit.
+    capture_output does, but once the process has written more than output_limit(given) bytes
+    to its output or its standard error it is killed, and what it wrote is cut just past the
+    limit.
     Raises subprocess.TimeoutExpired, with what was written, the process killed, once timeout
     seconds have passed."""
     process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
     written = {process.stdout: bytearray(), process.stderr: bytearray()}
+    limit = output_limit(given)
 
     def give():
         try:
@@ -129,9 +141,9 @@ def run_bounded(command, given, timeout):
             if not chunk:
                 return
             written[pipe] += chunk
-            if len(written[pipe]) > OUTPUT_LIMIT:
+            if len(written[pipe]) > limit:
                 process.kill()
-                del written[pipe][OUTPUT_LIMIT + 1:]
+                del written[pipe][limit + 1:]
                 return
 
     threads = [threading.Thread(target=give)] + [

@@ -11,7 +11,7 @@ import argparse
 import difflib
 import sys
 
-from checks import OUTPUT_LIMIT, finish, plain_lines, run_bounded, shown
+from checks import finish, output_limit, plain_lines, run_bounded, shown
 
 
 def failures(command, given, expected, windows_line_breaks=False, timeout=30):
@@ -29,10 +29,10 @@ def failures(command, given, expected, windows_line_breaks=False, timeout=30):
         found.append(f"exit status {run.returncode}, expected 0")
     if run.stderr:
         found.append(f"unexpected standard error: {shown(run.stderr)}")
-    if len(output) > OUTPUT_LIMIT:
+    if len(run.stdout) > output_limit(given):
         # A diff of all of it would take long and tell no more than its start does.
-        found.append(f"teldir wrote more than {OUTPUT_LIMIT} bytes and was stopped; the diff "
-                     "below goes no further than what was expected")
+        found.append(f"teldir wrote more than {output_limit(given)} bytes and was stopped; the "
+                     "diff below goes no further than what was expected")
         output = output[:len(expected)]
     if output != expected:
         found.append("standard output differs from what was expected:")
