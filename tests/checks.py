@@ -203,10 +203,11 @@ def run_differences(run, expected, names=("expected", "teldir")):
     found = []
     if status != expected_status:
         found.append(f"exit status {status}, expected {expected_status}")
-    for what, got, due in (("standard errors", errors, expected_errors),
-                           ("outputs", output, expected_output)):
+    # A standard error holds a message or two, each to be read whole, as its reason may end it.
+    for what, got, due, after in (("standard errors", errors, expected_errors, 4 * SHOWN_BYTES),
+                                  ("outputs", output, expected_output, 32)):
         if got != due:
-            found.append(f"the {what} {first_difference(due, got, names)}")
+            found.append(f"the {what} {first_difference(due, got, names, after=after)}")
     return found
 
 
