@@ -205,7 +205,7 @@ def run(command, case, paths, wait):
         return written(), errors, teldir.returncode
 
 
-def check(command, case, paths, line_break, wait=TIMEOUT):
+def check(command, case, paths, line_break, wait):
     """Runs the case on fresh files, for wait seconds at most; returns what went wrong."""
     with open(paths.f, "wb") as file:
         file.write(SCRIPT)
@@ -221,11 +221,18 @@ def check(command, case, paths, line_break, wait=TIMEOUT):
     return run_differences(ran, expected)
 
 
+def check_places(command, places, paths, line_break):
+    """Runs the cases of the places given on paths; returns what went wrong, each line after the
+    label of its case."""
+    return run_cases([case for case in CASES if case.place in places], lambda case: case.label,
+                     lambda case, wait: check(command, case, paths, line_break, wait), HASTY,
+                     TIMEOUT)
+
+
 def check_two_file_systems(command):
     """Runs the cases of two file systems on f and other, each the first file of a new tmpfs,
     where they have the same inode number; this process must have a mount namespace of its
     own."""
-    failures = []
     with tempfile.TemporaryDirectory() as folder:
         mounts = [os.path.join(folder, name) for name in ("input", "output")]
         for mount in mounts:
@@ -240,17 +247,10 @@ def check_two_file_systems(command):
                 return [f"the first files of two new tmpfs file systems have the inode numbers "
                         f"{inodes}, not one number, so the cases of two file systems show "
                         f"nothing here"]
-            for case in CASES:
-                if case.place == "two file systems":
-                    try:
-                        failures += [f"{case.label}: {difference}"
-                                     for difference in check(command, case, paths, b"\n")]
-                    except Failure as failure:
-                        failures.append(f"{case.label}: {failure}")
+            return check_places(command, ("two file systems",), paths, b"\n")
         finally:
             for mount in mounts:
                 subprocess.run(["umount", mount], check=True)
-    return failures
 
 
 # The exit status that CTest takes for a test that could not run here.
@@ -299,10 +299,7 @@ def main():
         paths = Files(*(os.path.join(folder, name) for name in Files._fields))
         open(paths.f, "wb").close()
         os.link(paths.f, paths.link)
-        return finish(run_cases([case for case in CASES if case.place in places],
-                                lambda case: case.label,
-                                lambda case, wait: check(args.command, case, paths, line_break,
-                                                         wait), HASTY, TIMEOUT))
+        return finish(check_places(args.command, places, paths, line_break))
 
 
 if __name__ == "__main__":
