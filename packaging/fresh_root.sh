@@ -20,8 +20,9 @@ remove_work() {
 trap remove_work EXIT
 trap 'exit 130' INT TERM
 
-# The build machine's own Debian architecture.
+# The build machine's own Debian architecture and suite.
 native=$(dpkg --print-architecture)
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 # Runs a command that prints much, keeping its output in $work/command.log; if it fails, shows
 # the end of it, each line cut short, and names the command's program.
@@ -33,8 +34,6 @@ quietly() {
 # Writes to the file given the Debian sources that apt on this machine reads for its own suite,
 # that suite and its updates and security suites, one "deb URI SUITE COMPONENT" line each.
 this_machines_sources() {
-  local suite
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   # shellcheck disable=SC2016 # apt's own fields
   apt-get indextargets --format 'deb $(REPO_URI) $(RELEASE) $(COMPONENT)' \
     'Identifier: Packages' 'Origin: Debian' |
@@ -48,9 +47,8 @@ this_machines_sources() {
 # as libc6:arm64, is added beside it. The Debian packages it installed stay in its
 # /var/cache/apt/archives.
 make_root() {
-  local root=$1 sources=$2 suite foreign architectures
+  local root=$1 sources=$2 foreign architectures
   shift 2
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   foreign=$(printf '%s\n' "$@" | sed -n 's/=.*//; s/^[^:]*:\(.*\)$/\1/p' | sort -u | paste -s -d ,)
   architectures=$native${foreign:+,$foreign}
   echo "a fresh root of Debian $suite for $architectures, from:"
