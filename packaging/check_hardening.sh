@@ -67,7 +67,7 @@ if grep -q 'Requesting program interpreter' <<<"$segments"; then
 else
   echo "statically linked:     no program interpreter"
   code_of=$executable
-  if ! readelf -W --section-headers "$executable" | grep -q ' \.symtab '; then
+  if ! readelf -W --section-headers "$executable" | grep ' \.symtab ' >/dev/null; then
     [ -n "$unstripped" ] ||
       { echo "$executable is static and stripped: give its unstripped build with --symbols-from"; exit 2; }
     text=$(mktemp)
@@ -90,7 +90,7 @@ if grep -qE 'Machine: +Advanced Micro Devices X86-64' <<<"$file_header"; then
   entry=$(sed -nE 's/^ *Entry point address: +(0x[0-9a-f]+)$/\1/p' <<<"$file_header")
   start_code=$("$objdump" -d --no-show-raw-insn --start-address="$entry" \
     --stop-address=$((entry + 64)) "$executable")
-  main=$(sed -nE 's/.*(lea|mov) +[^,]*,%rdi +# (0x)?([0-9a-f]+).*/\3/p' <<<"$start_code" | head -n 1)
+  main=$(sed -nE 's/.*(lea|mov) +[^,]*,%rdi +# (0x)?([0-9a-f]+).*/\3/p' <<<"$start_code" | sed -n 1p)
   main_code=
   if [ -n "$main" ]; then
     main_code=$("$objdump" -d --no-show-raw-insn --start-address=0x"$main" \

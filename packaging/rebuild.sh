@@ -38,7 +38,7 @@ field() { sed -n "s/^$1: //p" "$buildinfo"; }
 [ "$(field Build-Architecture)" = "$native" ] ||
   fail "$buildinfo was built on $(field Build-Architecture), and this machine is $native"
 given="$(sha256sum <"$tarball" | cut -d ' ' -f 1) $(stat -c %s "$tarball")"
-listed_sums "$buildinfo" | grep -qxF "$given ${tarball##*/}" ||
+listed_sums "$buildinfo" | grep -xF "$given ${tarball##*/}" >/dev/null ||
   fail "$tarball is not the source tarball that $buildinfo lists"
 # Each NAME (= VERSION) as apt takes it, NAME=VERSION, and each NAME="VALUE" of the environment.
 mapfile -t pinned < <(sed -n \

@@ -37,7 +37,7 @@ artifacts="$(printf '%q' "$folder")/packages/*"
 
 [ "$(id -u)" -eq 0 ] || { echo "run as root: the domain and host variation and setpriv need it"; exit 2; }
 # reprotest's locale variation switches to et_EE.UTF-8, which changes nothing unless it is there.
-locale -a | grep -qx 'et_EE.utf8' ||
+locale -a | grep -x 'et_EE.utf8' >/dev/null ||
   { echo "the locale et_EE.UTF-8 is missing: localedef -i et_EE -f UTF-8 et_EE.UTF-8"; exit 2; }
 varied=+all
 left_out=("user_group: reprotest 0.7.23 switches user through 'sudo -h localhost', which Debian 12's sudo refuses; step 2 builds as another user instead")
