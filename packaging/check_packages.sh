@@ -16,13 +16,17 @@
 # Usage: bash packaging/check_packages.sh FOLDER
 #   FOLDER  a build folder whose packages make_packages.sh made, such as build or build-aarch64
 # It runs as root, for the chroot, with dpkg-dev, lintian and file installed, and qemu-user or
-# Wine where a package is for another system.
+# Wine where a package is for another system. A folder without packages it refuses with status 2,
+# leaving nothing behind.
 set -euo pipefail
 usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 cd "$(dirname "$0")/.."
 folder=${1%/}
 packages=$folder/packages
+# Before anything is read or made, so that nothing is left behind.
+compgen -G "$packages/*.sha256" >/dev/null ||
+  { echo "check_packages.sh: no packages in $folder, as make_packages.sh leaves them" >&2; exit 2; }
 version=$(cat "$folder/version.txt")
 transcript=tests/transcripts/type_ahead
 checked=0
@@ -188,5 +192,4 @@ for sum in "$packages"/*.sha256; do
   esac
   checked=$((checked + 1))
 done
-[ "$checked" -gt 0 ] || fail "no packages in $folder"
 echo "$checked packages of $folder checked"

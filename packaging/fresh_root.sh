@@ -1,34 +1,131 @@
 # shellcheck shell=bash
-# What packaging/release.sh and packaging/rebuild.sh share, sourced by both. mmdebstrap makes
-# each script's root in one call, in the same way: the Essential packages and those named, with
-# what they depend on and nothing else. This file keeps only what mmdebstrap does not do: this
-# machine's own apt sources, the release built in the root from its source tarball as an
-# unprivileged user, and a work folder, the root in it, unmounted and removed however the script
-# ends.
+# What packaging/release.sh and packaging/rebuild.sh share, sourced by both once they have
+# checked what they were given. mmdebstrap makes each script's root in one call, in the same
+# way: the Essential packages and those named, with what they depend on and nothing else. This
+# file keeps only what mmdebstrap does not do:
+#   - this machine's own apt sources;
+#   - the release built in the root from its source tarball as an unprivileged user;
+#   - a work folder, the root in it, unmounted and removed however the script ends, and the
+#     folders that the script was to fill left as it found them unless it succeeds;
+#   - an interrupt that ends the script at once: SIGINT with status 130, SIGTERM with 143, each
+#     said in a line of its own before anything else is written, and no process of the script's
+#     left running.
+# Each long command runs in the background, in a session of its own, and the script waits for
+# it: bash runs a trap only once the command in the foreground has ended, but at once while it
+# waits, and Ctrl-C then reaches the command only through the trap, which says why it ends.
 
-fail() { echo "$*" >&2; exit 1; }
-
-work=$(mktemp -d)
-chmod 755 "$work"
-# Unmounts whatever is still mounted in the work folder, deepest first, as after an mmdebstrap
-# that was stopped, then removes it without crossing into another file system.
-remove_work() {
-  awk -v work="$work" '$2 == work || index($2, work "/") == 1 { print $2 }' /proc/mounts |
-    sort -r | xargs -r umount --lazy
-  rm -rf --one-file-system "$work"
-}
-trap remove_work EXIT
-trap 'exit 130' INT TERM
+script=${0##*/}
+fail() { echo "$script: $*" >&2; exit 1; }
 
 # The build machine's own Debian architecture and suite.
 native=$(dpkg --print-architecture)
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-# Runs a command that prints much, keeping its output in $work/command.log; if it fails, shows
-# the end of it, each line cut short, and names the command's program.
+# Fails, with status 2, unless the script runs as root with mmdebstrap installed.
+need_root_and_mmdebstrap() {
+  [ "$(id -u)" -eq 0 ] || { echo "$script: run it as root, as mmdebstrap's root mode needs" >&2; exit 2; }
+  command -v mmdebstrap >/dev/null ||
+    { echo "$script: mmdebstrap is missing: apt-get install mmdebstrap" >&2; exit 2; }
+}
+
+# Makes the work folder, $work, and sets the traps that remove it however the script ends.
+start_work() {
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  session=
+  as_found=()
+  trap finish EXIT
+  trap 'interrupted INT 130' INT
+  trap 'interrupted TERM 143' TERM
+}
+
+# Leaves each folder given, missing or empty now, as it is unless the script succeeds: one that
+# is missing is removed, and one that is empty is emptied.
+leave_as_found() {
+  local folder
+  for folder in "$@"; do
+    if [ -e "$folder" ]; then as_found+=("empty:$folder"); else as_found+=("missing:$folder"); fi
+  done
+}
+
+finish() {
+  local status=$? entry
+  # The clean-up goes on past a step that fails, and the status stays the script's own.
+  set +e
+  if [ "$status" -ne 0 ]; then
+    for entry in "${as_found[@]}"; do
+      case $entry in
+        missing:*) rm -rf "${entry#missing:}" ;;
+        empty:*) find "${entry#empty:}" -mindepth 1 -delete ;;
+      esac
+    done
+  fi
+  end_processes
+  # Whatever is still mounted in the work folder, deepest first, as after an mmdebstrap that
+  # was stopped, then the folder itself, without crossing into another file system.
+  awk -v work="$work" '$2 == work || index($2, work "/") == 1 { print $2 }' /proc/mounts |
+    sort -r | xargs -r umount --lazy
+  rm -rf --one-file-system "$work"
+  exit "$status"
+}
+
+interrupted() {
+  # A second interrupt must not cut the clean-up short, which ends within seconds.
+  trap '' INT TERM
+  echo "$script: interrupted by SIG$1; it stops what it runs and leaves nothing behind" >&2
+  exit "$2"
+}
+
+# The processes whose root or working folder lies in the work folder, one PID a line: those of
+# the root's own, which may have left the session they were started in.
+processes_in_work() {
+  local entry link
+  for entry in /proc/[0-9]*; do
+    for link in root cwd; do
+      link=$(readlink "$entry/$link" 2>/dev/null) || continue
+      case $link in "$work" | "$work"/*) echo "${entry#/proc/}" && break ;; esac
+    done
+  done
+}
+
+# Succeeds while the session of the command running, or a process in the work folder, is left.
+still_running() {
+  { [ -n "$session" ] && kill -0 -- "-$session" 2>/dev/null; } || [ -n "$(processes_in_work)" ]
+}
+
+# Ends the session of the command running, if any, and every process in the work folder:
+# SIGTERM first, so that mmdebstrap undoes its mounts, and SIGKILL to what is left 5 s later.
+end_processes() {
+  local signal
+  for signal in TERM KILL; do
+    still_running || return 0
+    # Each may end by itself between the look and the signal.
+    [ -z "$session" ] || kill -s "$signal" -- "-$session" 2>/dev/null || :
+    # shellcheck disable=SC2046 # one PID a word
+    kill -s "$signal" $(processes_in_work) 2>/dev/null || :
+    for _ in $(seq 50); do
+      still_running || return 0
+      sleep 0.1
+    done
+  done
+}
+
+# Runs a command that prints much, in the background and in a session of its own, keeping its
+# output in $work/command.log, and returns its status. The background child of a shell without
+# job control leads no process group, so setsid makes the new session in that very process.
 quietly() {
-  "$@" >"$work/command.log" 2>&1 ||
-    { tail -n 40 "$work/command.log" | cut -c 1-200 >&2; fail "$1 failed"; }
+  local status=0
+  setsid "$@" >"$work/command.log" 2>&1 </dev/null &
+  session=$!
+  wait "$session" || status=$?
+  session=
+  return "$status"
+}
+
+# Shows why the command of $work/command.log failed: apt's and mmdebstrap's error lines, E: ...,
+# where it wrote any, or else the end of what it wrote, each line cut short.
+show_failure() {
+  grep '^E: ' "$work/command.log" >&2 || tail -n 40 "$work/command.log" | cut -c 1-200 >&2
 }
 
 # Writes to the file given the Debian sources that apt on this machine reads for its own suite,
@@ -45,7 +142,7 @@ this_machines_sources() {
 # machine's suite and the packages named, as NAME or NAME=VERSION, with what they depend on, and
 # nothing else. Its own architecture is this machine's; each other that a package is named with,
 # as libc6:arm64, is added beside it. The Debian packages it installed stay in its
-# /var/cache/apt/archives.
+# /var/cache/apt/archives. It returns mmdebstrap's status, its output in $work/command.log.
 make_root() {
   local root=$1 sources=$2 foreign architectures
   shift 2
@@ -75,11 +172,7 @@ build_in_root() {
   # shellcheck disable=SC2016 # expanded in the root's shell
   quietly chroot --userspec=65534:65534 "$root" env -i PATH=/usr/bin:/bin HOME=/build "$@" \
     sh -ec 'umask 077; cd /build; tar -xzf "$1"; cd "${1%.tar.gz}"
-            bash packaging/build_release.sh /build/release' sh "${tarball##*/}" </dev/null
+            bash packaging/build_release.sh /build/release' sh "${tarball##*/}" ||
+    { show_failure; fail "the build in the root failed"; }
   umount "$root/proc"
-}
-
-# The SHA256 SIZE NAME of each package that a buildinfo lists, one a line.
-listed_sums() {
-  sed -n '/^Checksums-Sha256:$/,/^[^ ]/s/^ //p' "$1"
 }
