@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""The promises of the scripts that check and release teldir, each shown to break: one case a
+row, as the program's own tests are. Each case runs a script as a user would, from the top of
+the sources, and checks its exit status and what it says; a case that the script refuses is
+one line of the script's own, and a case that it is interrupted in starts with a line that says
+so. Every case then checks that the script left nothing behind: nothing in the TMPDIR that it
+was given, nothing mounted under it, no process in its session or rooted in that folder, and
+the folders that it was to fill as they were.
+
+The cases take what CI's rebuild step has made, a release and the root's packages:
+
+    python3 tests/script_cases.py --release DIR --tarball TARBALL --archive DIR --work DIR [NAME...]
+
+--release is a folder that release.sh filled, --tarball the source tarball it was built from,
+--archive the Debian packages of its root (release.sh --root-packages), and --work a missing or
+empty folder for the cases. A case that makes a root stops in its first seconds, but one: the
+rebuild whose buildinfo records another sum for the .deb, which builds the release. It runs as
+root, with mmdebstrap and apt-utils installed. Names given run those cases alone. Ends with a
+line "N passed, N failed" and exits 1 if any case failed.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tarfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+# An interrupted script must have ended within this many seconds of the signal.
+INTERRUPT_SECONDS = 10
+# How long a case that makes a root waits, once the script says so, before it signals.
+INTO_THE_ROOT_SECONDS = 3
+# The most that a case that builds the release may take.
+CASE_SECONDS = 900
+
+
+@dataclass
+class Case:
+    """One run of a script. Words of argv and the files of setup are in the case's own folder,
+    {case}, or are the inputs given: {tarball}, {buildinfo}, {archive}. The script's status must
+    be status, and its standard error, or its output where stream says so, must match message
+    (a regular expression) from its start. Where interrupt is set, (SIGNAL, to_group), that
+    signal goes to the script once it has started making a root, to its process alone or to its
+    whole group as Ctrl-C sends it, the script started with SIGINT at its default."""
+    name: str
+    argv: list
+    status: int
+    message: str
+    setup: object = None
+    interrupt: tuple = None
+    stream: str = "stderr"
+    one_line: bool = False
+    after: object = None
+    folders: list = field(default_factory=list)
+
+
+def write(path, data):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data)
+
+
+def renamed_tarball(given, path, top):
+    """Writes the source tarball given to path, its top folder renamed to top."""
+    with tarfile.open(given) as source, tarfile.open(path, "w:gz") as target:
+        for member in source:
+            data = source.extractfile(member) if member.isfile() else None
+            member.name = top + member.name[member.name.index("/"):] if "/" in member.name \
+                else top
+            target.addfile(member, data)
+
+
+def closed_port():
+    """Returns a port of the loopback on which nothing listens."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def changed_sum(buildinfo, path, package):
+    """Writes the buildinfo to path with one hex digit of the package's SHA-256 changed."""
+    text = buildinfo.read_text()
+    line = re.search(r"^ ([0-9a-f]{64}) (\d+ " + re.escape(package) + r")$", text, re.M)
+    digit = "0" if line.group(1)[0] != "0" else "1"
+    path.write_text(text[:line.start(1)] + digit + text[line.start(1) + 1:])
+
+
+def local_archive(archive, folder, lacking=None):
+    """Makes folder a flat archive of the Debian packages of archive, less the one whose file
+    name starts with lacking, if given, and returns its one-line sources entry."""
+    folder.mkdir()
+    for deb in archive.glob("*.deb"):
+        if not (lacking and deb.name.startswith(lacking)):
+            os.link(deb, folder / deb.name)
+    release = subprocess.run(["sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+    with open(folder / "Packages", "w") as packages:
+        subprocess.run(["apt-ftparchive", "packages", "."], cwd=folder, stdout=packages,
+                       check=True)
+    made = subprocess.run(["apt-ftparchive", "-o", f"APT::FTPArchive::Release::Suite={release}",
+                           "-o", f"APT::FTPArchive::Release::Codename={release}", "release",
+                           "."], cwd=folder, capture_output=True, check=True).stdout
+    (folder / "Release").write_bytes(made)
+    return f"deb [trusted=yes] copy://{folder} ./\n"
+
+
+def cases(given):
+    """The table: what each script promises, and what breaks it."""
+    version = given.tarball.name[len("teldir-"):-len(".tar.gz")]
+    sums = re.findall(r"^ ([0-9a-f]{64}) \d+ (\S+)$",
+                      given.buildinfo.read_text().split("Checksums-Sha256:")[1], re.M)
+    listed = [name for _, name in sums]
+    deb = f"teldir_{version}_amd64.deb"
+    others = sorted(name for name in listed if name != deb)
+    port = closed_port()
+    release = ["bash", "packaging/release.sh"]
+    rebuild = ["bash", "packaging/rebuild.sh"]
+    return [
+        Case("release: not a gzip tarball",
+             release + ["{case}/out", "{case}/teldir-9.9.9.tar.gz"], 2,
+             r"release\.sh: \S+/teldir-9\.9\.9\.tar\.gz is not a gzip tarball$", one_line=True,
+             setup=lambda case: write(case / "teldir-9.9.9.tar.gz", b"no tarball\n"),
+             folders=["out"]),
+        Case("release: a top folder that is not its name",
+             release + ["{case}/out", "{case}/teldir-9.9.9.tar.gz"], 2,
+             rf"release\.sh: \S+/teldir-9\.9\.9\.tar\.gz holds teldir-{re.escape(version)}/, "
+             r"outside the folder teldir-9\.9\.9 that its name gives$", one_line=True,
+             setup=lambda case: shutil.copy(given.tarball, case / "teldir-9.9.9.tar.gz"),
+             folders=["out"]),
+        Case("release: sources of another version than its name",
+             release + ["{case}/out", "{case}/teldir-9.9.9.tar.gz"], 2,
+             rf"release\.sh: \S+/teldir-9\.9\.9\.tar\.gz holds the sources of teldir "
+             rf"{re.escape(version)}, not of 9\.9\.9 as its name says$", one_line=True,
+             setup=lambda case: renamed_tarball(given.tarball, case / "teldir-9.9.9.tar.gz",
+                                                "teldir-9.9.9"),
+             folders=["out"]),
+        Case("release: an OUT that is not empty",
+             release + ["{case}/out", "{tarball}"], 2,
+             r"release\.sh: \S+/out is not empty$", one_line=True,
+             setup=lambda case: write(case / "out" / "kept", b"kept\n"), folders=["out"]),
+        Case("release: SIGINT to its group while mmdebstrap makes the root",
+             release + ["--root-packages", "{case}/root-packages", "{case}/out", "{tarball}"],
+             130, r"release\.sh: interrupted by SIGINT; ",
+             setup=lambda case: (case / "out").mkdir(), interrupt=(signal.SIGINT, True),
+             folders=["out", "root-packages"]),
+        Case("rebuild: a file that is not a buildinfo",
+             rebuild + ["{case}/random.buildinfo", "{tarball}"], 2,
+             r"rebuild\.sh: \S+/random\.buildinfo is not a buildinfo: ", one_line=True,
+             setup=lambda case: write(case / "random.buildinfo", os.urandom(512).hex().encode())),
+        Case("rebuild: --sources naming no file",
+             rebuild + ["--sources", "{case}/none.list", "{buildinfo}", "{tarball}"], 2,
+             r"rebuild\.sh: no sources list \S+/none\.list$", one_line=True),
+        Case("rebuild: --sources naming a folder",
+             rebuild + ["--sources", "{case}", "{buildinfo}", "{tarball}"], 2,
+             r"rebuild\.sh: the sources list \S+ is not a file$", one_line=True),
+        Case("rebuild: a source tarball that the buildinfo does not list",
+             rebuild + ["{buildinfo}", "{case}/teldir-9.9.9.tar.gz"], 2,
+             r"rebuild\.sh: \S+/teldir-9\.9\.9\.tar\.gz is not the source tarball that \S+ "
+             r"lists$", one_line=True,
+             setup=lambda case: renamed_tarball(given.tarball, case / "teldir-9.9.9.tar.gz",
+                                                "teldir-9.9.9")),
+        Case("rebuild: an archive that apt cannot read",
+             rebuild + ["--sources", "{case}/closed.list", "{buildinfo}", "{tarball}"], 1,
+             rf'(?s).*^rebuild\.sh: apt cannot read the archive of the line "deb \[trusted=yes\] '
+             rf'http://127\.0\.0\.1:{port}/ \./" of \S+/closed\.list: .*refused',
+             setup=lambda case: write(case / "closed.list",
+                                      f"deb [trusted=yes] http://127.0.0.1:{port}/ ./\n".encode())),
+        Case("rebuild: from nothing but a local archive of the root's packages",
+             rebuild + ["--sources", "{case}/local.list", "{buildinfo}", "{tarball}"], 0,
+             r"(?s).*^the rebuild, in \d+ s, gives the bytes that \S+ lists:\n" +
+             "".join(rf"{sum}  {re.escape(name)}\n" for sum, name in sums) + r"\Z",
+             stream="stdout",
+             setup=lambda case: write(case / "local.list", local_archive(
+                 given.archive, case / "archive").encode())),
+        Case("rebuild: sources that lack a recorded version",
+             rebuild + ["--sources", "{case}/local.list", "{buildinfo}", "{tarball}"], 1,
+             r"rebuild\.sh: the sources lack, of what \S+ names:\n  cmake \(= [^)]+\)\n",
+             setup=lambda case: write(case / "local.list", local_archive(
+                 given.archive, case / "archive", "cmake_").encode()),
+             after=lambda case, output, errors: ["it built before it failed"]
+             if "building" in output else []),
+        Case("rebuild: SIGTERM to it alone while mmdebstrap makes the root",
+             rebuild + ["{buildinfo}", "{tarball}"], 143,
+             r"rebuild\.sh: interrupted by SIGTERM; ", interrupt=(signal.SIGTERM, False)),
+        Case("rebuild: a package whose bytes differ from the buildinfo's",
+             rebuild + ["--sources", "{case}/local.list", "{case}/changed.buildinfo",
+                        "{tarball}"], 1,
+             rf"rebuild\.sh: the rebuild differs from \S+/changed\.buildinfo in:\n"
+             rf"  {re.escape(deb)}\n  the buildinfo, changed\.buildinfo\n"
+             rf"and gives the recorded bytes of:\n" +
+             "".join(f"  {re.escape(name)}\n" for name in others) + r"\Z",
+             setup=lambda case: (changed_sum(given.buildinfo, case / "changed.buildinfo", deb),
+                                 write(case / "local.list", local_archive(
+                                     given.archive, case / "archive").encode()))),
+        Case("check_packages: a folder with no packages",
+             ["bash", "packaging/check_packages.sh", "{case}/build"], 2,
+             r"check_packages\.sh: no packages in \S+/build, ", one_line=True,
+             setup=lambda case: write(case / "build" / "version.txt", b"1.0\n"),
+             after=lambda case, output, errors: [] if sorted(os.listdir(case / "build")) ==
+             ["version.txt"] else [f"it left {sorted(os.listdir(case / 'build'))} in build"]),
+        Case("early_readers: a pipe into grep -q over two lines",
+             ["python3", "tests/early_readers.py", "{case}/two_lines.sh"], 1,
+             r"\S+/two_lines\.sh:3: a pipe feeds grep -q, ", stream="stdout", one_line=True,
+             setup=lambda case: write(case / "two_lines.sh",
+                                      b"set -o pipefail\nprintf 'a\\n' |\n  grep -q a\n")),
+    ]
+
+
+def leftovers(case_folder, temporary, session):
+    """Returns what the script left behind: files in its TMPDIR, mounts or processes."""
+    found = []
+    left = sorted(os.listdir(temporary))
+    if left:
+        found.append(f"it left in its TMPDIR: {' '.join(left)}")
+    with open("/proc/mounts") as mounts:
+        mounted = [line.split()[1] for line in mounts
+                   if line.split()[1].startswith(str(case_folder) + "/")]
+    if mounted:
+        found.append(f"it left mounted: {' '.join(mounted)}")
+    rooted = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        for link in ("root", "cwd"):
+            try:
+                if os.readlink(entry / link).startswith(str(case_folder) + "/"):
+                    rooted.append(entry.name)
+                    break
+            except OSError:
+                pass
+    # A process substitution of the script's may still be ending as the script ends.
+    deadline = time.monotonic() + 2
+    try:
+        while True:
+            os.killpg(session, 0)
+            if time.monotonic() > deadline:
+                found.append("it left processes in its session")
+                os.killpg(session, signal.SIGKILL)
+                break
+            time.sleep(0.1)
+    except ProcessLookupError:
+        pass
+    if rooted:
+        found.append(f"it left processes in its folder: {' '.join(rooted)}")
+    return found
+
+
+def run(case, given, work):
+    """Runs one case; returns the lines that say what went wrong, and what the script said."""
+    folder = work / re.sub(r"[^a-z0-9]+", "-", case.name.lower()).strip("-")
+    folder.mkdir()
+    temporary = folder / "tmp"
+    temporary.mkdir()
+    if case.setup:
+        case.setup(folder)
+    found_before = {name: os.listdir(folder / name) if (folder / name).exists() else None
+                    for name in case.folders}
+    words = {"case": str(folder), "tarball": str(given.tarball),
+             "buildinfo": str(given.buildinfo), "archive": str(given.archive)}
+    argv = [word.format(**words) for word in case.argv]
+    if case.interrupt:
+        argv = ["env", "--default-signal=INT"] + argv
+    with open(folder / "stdout", "wb") as output, open(folder / "stderr", "wb") as errors:
+        process = subprocess.Popen(argv, cwd=TOP, stdin=subprocess.DEVNULL, stdout=output,
+                                   stderr=errors, start_new_session=True,
+                                   env=dict(os.environ, TMPDIR=str(temporary)))
+    failures = []
+    try:
+        if case.interrupt:
+            failures += interrupt(process, folder / "stdout", *case.interrupt)
+        else:
+            process.wait(CASE_SECONDS)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+        failures.append(f"it did not end within {CASE_SECONDS} s")
+    output = (folder / "stdout").read_text(errors="replace")
+    errors = (folder / "stderr").read_text(errors="replace")
+    said = output if case.stream == "stdout" else errors
+    if process.returncode != case.status:
+        failures.append(f"its status is {process.returncode}, not {case.status}")
+    if not re.match(case.message, said, re.M):
+        failures.append(f"its {case.stream} does not match {case.message!r}")
+    if case.one_line and said.count("\n") != 1:
+        failures.append(f"its {case.stream} is not one line")
+    if case.after:
+        failures += case.after(folder, output, errors)
+    failures += leftovers(folder, temporary, process.pid)
+    for name, before in found_before.items():
+        now = os.listdir(folder / name) if (folder / name).exists() else None
+        if now != before:
+            failures.append(f"it left {name} as {now}, where it found {before}")
+    if failures:
+        failures += [f"its {name}:\n{text}" for name, text in (("output", output[-3000:]),
+                                                                ("standard error", errors))]
+    return failures, process.returncode, said
+
+
+def interrupt(process, output, signal_number, to_group):
+    """Sends the signal once the script says it makes a root, and waits for it to end."""
+    deadline = time.monotonic() + 120
+    while b"a fresh root of" not in output.read_bytes():
+        if process.poll() is not None or time.monotonic() > deadline:
+            return ["it never started to make a root"]
+        time.sleep(0.1)
+    time.sleep(INTO_THE_ROOT_SECONDS)
+    if process.poll() is not None:
+        return [f"it ended before the signal, {INTO_THE_ROOT_SECONDS} s into making its root"]
+    sent = time.monotonic()
+    if to_group:
+        os.killpg(process.pid, signal_number)
+    else:
+        os.kill(process.pid, signal_number)
+    try:
+        process.wait(INTERRUPT_SECONDS)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+        return [f"it did not end within {INTERRUPT_SECONDS} s of the signal"]
+    print(f"    ended {time.monotonic() - sent:.1f} s after the signal")
+    return []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--release", type=Path, required=True)
+    parser.add_argument("--tarball", type=Path, required=True)
+    parser.add_argument("--archive", type=Path, required=True)
+    parser.add_argument("--work", type=Path, required=True)
+    parser.add_argument("names", nargs="*")
+    given = parser.parse_args()
+    given.tarball = given.tarball.resolve()
+    given.archive = given.archive.resolve()
+    buildinfos = list(given.release.resolve().glob("*.buildinfo"))
+    if len(buildinfos) != 1:
+        sys.exit(f"script_cases.py: {given.release} holds no one buildinfo")
+    given.buildinfo = buildinfos[0]
+    work = given.work.resolve()
+    work.mkdir(exist_ok=True)
+    if any(work.iterdir()):
+        sys.exit(f"script_cases.py: {work} is not empty")
+    chosen = [case for case in cases(given) if not given.names or case.name in given.names]
+    if given.names and len(chosen) != len(given.names):
+        sys.exit("script_cases.py: no case named so; the names are:\n" +
+                 "\n".join(case.name for case in cases(given)))
+    failed = 0
+    for case in chosen:
+        print(f"--- {case.name}", flush=True)
+        start = time.monotonic()
+        failures, status, said = run(case, given, work)
+        print(f"    status {status} in {time.monotonic() - start:.1f} s, saying: "
+              f"{said.splitlines()[0] if said else '(nothing)'}")
+        for line in failures:
+            print(f"    FAILED: {line}")
+        failed += bool(failures)
+    print(f"{len(chosen) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
