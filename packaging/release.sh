@@ -84,6 +84,11 @@ sources=$work/sources.list
 this_machines_sources "$sources"
 root=$work/root
 make_root "$root" "$sources" "${packages[@]}" || { show_failure; fail "mmdebstrap made no root"; }
+if [ -n "$root_packages" ]; then
+  mkdir -p "$root_packages"
+  cp "$root"/var/cache/apt/archives/*.deb "$root_packages/" ||
+    fail "the root's packages could not all be copied into $root_packages"
+fi
 build_in_root "$root" "$tarball"
 
 made=$root/build/release
@@ -91,9 +96,5 @@ cmp "$tarball" "$made/$top.tar.gz" || fail "the source tarball made in the root 
 mkdir -p "$out"
 cp "$made"/* "$out/"
 chmod 0644 "$out"/*
-if [ -n "$root_packages" ]; then
-  mkdir -p "$root_packages"
-  cp "$root"/var/cache/apt/archives/*.deb "$root_packages/"
-fi
 echo "the release, in $out, built in $((SECONDS - start)) s:"
 (cd "$out" && sha256sum -- *)

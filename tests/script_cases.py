@@ -13,8 +13,9 @@ The cases take what CI's rebuild step has made, a release and the root's package
 
 --release is a folder that release.sh filled, --tarball the source tarball it was built from,
 --archive the Debian packages of its root (release.sh --root-packages), and --work a missing or
-empty folder for the cases. A case that makes a root stops in its first seconds, but one: the
-rebuild whose buildinfo records another sum for the .deb, which builds the release. It runs as
+empty folder for the cases. A case that makes a root stops in its first seconds, but two: the
+release whose DIR has no room for the root's packages, which fails once its root is made, and
+the rebuild whose buildinfo records another sum for the .deb, which builds the release. It runs as
 root, with mmdebstrap and apt-utils installed. Names given run those cases alone. Ends with a
 line "N passed, N failed" and exits 1 if any case failed.
 """
@@ -75,6 +76,17 @@ def renamed_tarball(given, path, top):
             target.addfile(member, data)
 
 
+def small_folder(case):
+    """Mounts at case/small a file system with room for a few packages only."""
+    (case / "small").mkdir()
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", case / "small"], check=True)
+
+
+def unmount_small(case, output, errors):
+    subprocess.run(["umount", case / "small"], check=True)
+    return []
+
+
 def closed_port():
     """Returns a port of the loopback on which nothing listens."""
     with socket.socket() as probe:
@@ -83,11 +95,24 @@ def closed_port():
 
 
 def changed_sum(buildinfo, path, package):
-    """Writes the buildinfo to path with one hex digit of the package's SHA-256 changed."""
+    """Writes the buildinfo to path with one hex digit of the package's SHA-256 changed, and
+    beside it, in path.diff, the lines that diff shows between it and the buildinfo given."""
     text = buildinfo.read_text()
     line = re.search(r"^ ([0-9a-f]{64}) (\d+ " + re.escape(package) + r")$", text, re.M)
     digit = "0" if line.group(1)[0] != "0" else "1"
-    path.write_text(text[:line.start(1)] + digit + text[line.start(1) + 1:])
+    changed = text[:line.start(1)] + digit + text[line.start(1) + 1:]
+    path.write_text(changed)
+    path.with_suffix(".diff").write_text(
+        f"< {changed[line.start():line.end()]}\n---\n> {line.group(0)}\n")
+
+
+def only_change(case, output):
+    """Returns what is wrong unless the buildinfo written anew differs from the changed one in
+    the changed line alone, where it holds the line of the buildinfo given."""
+    shown = re.findall(r"^(?:[<>] .*|---)$", output, re.M)
+    expected = (case / "changed.diff").read_text().splitlines()
+    return [] if shown == expected else [f"the buildinfo written anew differs in {shown}, "
+                                         f"not in {expected} alone"]
 
 
 def local_archive(archive, folder, lacking=None):
@@ -148,6 +173,12 @@ def cases(given):
              130, r"release\.sh: interrupted by SIGINT; ",
              setup=lambda case: (case / "out").mkdir(), interrupt=(signal.SIGINT, True),
              folders=["out", "root-packages"]),
+        Case("release: a DIR too small for the root's packages",
+             release + ["--root-packages", "{case}/small/root-packages", "{case}/out",
+                        "{tarball}"], 1,
+             r"(?s).*^release\.sh: the root's packages could not all be copied into "
+             r"\S+/small/root-packages\n\Z", setup=small_folder, after=unmount_small,
+             folders=["out", "small/root-packages"]),
         Case("rebuild: a file that is not a buildinfo",
              rebuild + ["{case}/random.buildinfo", "{tarball}"], 2,
              r"rebuild\.sh: \S+/random\.buildinfo is not a buildinfo: ", one_line=True,
@@ -170,13 +201,6 @@ def cases(given):
              rf'http://127\.0\.0\.1:{port}/ \./" of \S+/closed\.list: .*refused',
              setup=lambda case: write(case / "closed.list",
                                       f"deb [trusted=yes] http://127.0.0.1:{port}/ ./\n".encode())),
-        Case("rebuild: from nothing but a local archive of the root's packages",
-             rebuild + ["--sources", "{case}/local.list", "{buildinfo}", "{tarball}"], 0,
-             r"(?s).*^the rebuild, in \d+ s, gives the bytes that \S+ lists:\n" +
-             "".join(rf"{sum}  {re.escape(name)}\n" for sum, name in sums) + r"\Z",
-             stream="stdout",
-             setup=lambda case: write(case / "local.list", local_archive(
-                 given.archive, case / "archive").encode())),
         Case("rebuild: sources that lack a recorded version",
              rebuild + ["--sources", "{case}/local.list", "{buildinfo}", "{tarball}"], 1,
              r"rebuild\.sh: the sources lack, of what \S+ names:\n  cmake \(= [^)]+\)\n",
@@ -187,7 +211,10 @@ def cases(given):
         Case("rebuild: SIGTERM to it alone while mmdebstrap makes the root",
              rebuild + ["{buildinfo}", "{tarball}"], 143,
              r"rebuild\.sh: interrupted by SIGTERM; ", interrupt=(signal.SIGTERM, False)),
-        Case("rebuild: a package whose bytes differ from the buildinfo's",
+        # The one rebuild of these cases: from nothing but the local archive, it gives the
+        # recorded bytes of every package, as the buildinfo that it writes anew shows, yet the
+        # buildinfo given records another sum for the .deb, which it must fail on.
+        Case("rebuild: a package whose bytes differ, from nothing but a local archive",
              rebuild + ["--sources", "{case}/local.list", "{case}/changed.buildinfo",
                         "{tarball}"], 1,
              rf"rebuild\.sh: the rebuild differs from \S+/changed\.buildinfo in:\n"
@@ -196,7 +223,8 @@ def cases(given):
              "".join(f"  {re.escape(name)}\n" for name in others) + r"\Z",
              setup=lambda case: (changed_sum(given.buildinfo, case / "changed.buildinfo", deb),
                                  write(case / "local.list", local_archive(
-                                     given.archive, case / "archive").encode()))),
+                                     given.archive, case / "archive").encode())),
+             after=lambda case, output, errors: only_change(case, output)),
         Case("check_packages: a folder with no packages",
              ["bash", "packaging/check_packages.sh", "{case}/build"], 2,
              r"check_packages\.sh: no packages in \S+/build, ", one_line=True,
@@ -288,13 +316,13 @@ def run(case, given, work):
         failures.append(f"its {case.stream} does not match {case.message!r}")
     if case.one_line and said.count("\n") != 1:
         failures.append(f"its {case.stream} is not one line")
-    if case.after:
-        failures += case.after(folder, output, errors)
-    failures += leftovers(folder, temporary, process.pid)
     for name, before in found_before.items():
         now = os.listdir(folder / name) if (folder / name).exists() else None
         if now != before:
             failures.append(f"it left {name} as {now}, where it found {before}")
+    if case.after:
+        failures += case.after(folder, output, errors)
+    failures += leftovers(folder, temporary, process.pid)
     if failures:
         failures += [f"its {name}:\n{text}" for name, text in (("output", output[-3000:]),
                                                                 ("standard error", errors))]
@@ -342,7 +370,7 @@ def main():
         sys.exit(f"script_cases.py: {given.release} holds no one buildinfo")
     given.buildinfo = buildinfos[0]
     work = given.work.resolve()
-    work.mkdir(exist_ok=True)
+    work.mkdir(parents=True, exist_ok=True)
     if any(work.iterdir()):
         sys.exit(f"script_cases.py: {work} is not empty")
     chosen = [case for case in cases(given) if not given.names or case.name in given.names]
