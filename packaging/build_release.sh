@@ -13,13 +13,13 @@
 # one's own, where it would record versions that nobody could set up again.
 #
 # Usage: bash packaging/build_release.sh OUT
-#   OUT  a missing or empty folder
+#   OUT  a missing or empty folder; one that is not empty it refuses with status 2
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: bash packaging/build_release.sh OUT" >&2; exit 2; }
+[ ! -e "$1" ] || [ -z "$(ls -A "$1")" ] || { echo "build_release.sh: $1 is not empty" >&2; exit 2; }
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 cd "$(dirname "$0")/.."
-fail() { echo "$*" >&2; exit 1; }
-[ -z "$(ls -A "$out")" ] || fail "$out is not empty"
+fail() { echo "build_release.sh: $*" >&2; exit 1; }
 
 mapfile -t kinds < <(awk '$2 == "released" { print $1 }' packaging/kinds)
 mapfile -t build_depends < <(awk '$2 == "released" { for (i = 3; i <= NF; i++) print $i }' \

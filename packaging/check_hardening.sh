@@ -69,7 +69,7 @@ else
   code_of=$executable
   if ! readelf -W --section-headers "$executable" | grep ' \.symtab ' >/dev/null; then
     [ -n "$unstripped" ] ||
-      { echo "$executable is static and stripped: give its unstripped build with --symbols-from"; exit 2; }
+      { echo "check_hardening.sh: $executable is static and stripped: give its unstripped build with --symbols-from" >&2; exit 2; }
     text=$(mktemp)
     trap 'rm -f "$text" "$text.unstripped"' EXIT
     "$objcopy" -O binary --only-section=.text "$executable" "$text"

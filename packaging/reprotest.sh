@@ -11,19 +11,25 @@
 # that CI compares with these builds.
 #
 # Usage: bash packaging/reprotest.sh KEEP FOLDER [CMAKE_OPTION...]
-#   KEEP    a missing or empty folder, where the packages of each build are kept
+#   KEEP    a missing or empty folder, where the packages of each build are kept; one that is
+#           not empty it refuses with status 2, before it makes anything
 #   FOLDER  the build folder, inside the sources, such as build or build-windows
 #   CMAKE_OPTION...  given to make_packages.sh, such as -DCMAKE_TOOLCHAIN_FILE=...
 # Run as root, with reprotest, diffoscope, disorderfs and faketime installed.
 set -euo pipefail
 usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
+refuse() { echo "reprotest.sh: $*" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 keep=$1 folder=$2
 shift 2
 cd "$(dirname "$0")/.."
+[ ! -e "$keep" ] || [ -z "$(ls -A "$keep")" ] || refuse "$keep is not empty"
+[ "$(id -u)" -eq 0 ] || refuse "run it as root: the domain and host variation and setpriv need it"
+# reprotest's locale variation switches to et_EE.UTF-8, which changes nothing unless it is there.
+locale -a | grep -x 'et_EE.utf8' >/dev/null ||
+  refuse "the locale et_EE.UTF-8 is missing: localedef -i et_EE -f UTF-8 et_EE.UTF-8"
 mkdir -p "$keep"
 keep=$(cd "$keep" && pwd)
-[ -z "$(ls -A "$keep")" ] || { echo "$keep is not empty"; exit 2; }
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -35,10 +41,6 @@ git ls-files -z | tar --null --files-from=- -cf - | tar -xf - -C "$work/sources"
 build=$(printf '%q ' bash packaging/make_packages.sh "$folder" -DBUILD_TESTING=OFF "$@")
 artifacts="$(printf '%q' "$folder")/packages/*"
 
-[ "$(id -u)" -eq 0 ] || { echo "run as root: the domain and host variation and setpriv need it"; exit 2; }
-# reprotest's locale variation switches to et_EE.UTF-8, which changes nothing unless it is there.
-locale -a | grep -x 'et_EE.utf8' >/dev/null ||
-  { echo "the locale et_EE.UTF-8 is missing: localedef -i et_EE -f UTF-8 et_EE.UTF-8"; exit 2; }
 varied=+all
 left_out=("user_group: reprotest 0.7.23 switches user through 'sudo -h localhost', which Debian 12's sudo refuses; step 2 builds as another user instead")
 if [ ! -c /dev/fuse ]; then

@@ -87,6 +87,15 @@ def unmount_small(case, output, errors):
     return []
 
 
+def static_teldir(given, path):
+    """Writes to path the statically linked, stripped teldir of the release's Linux tarball."""
+    tarball = next(given.release.glob(f"teldir-*-Linux-{os.uname().machine}.tar.gz"))
+    with tarfile.open(tarball) as packed:
+        member = next(entry for entry in packed if entry.name.endswith("/bin/teldir"))
+        path.write_bytes(packed.extractfile(member).read())
+    path.chmod(0o755)
+
+
 def closed_port():
     """Returns a port of the loopback on which nothing listens."""
     with socket.socket() as probe:
@@ -143,6 +152,9 @@ def cases(given):
     deb = f"teldir_{version}_amd64.deb"
     others = sorted(name for name in listed if name != deb)
     port = closed_port()
+    native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                            check=True).stdout.strip()
+    other = "arm64" if native != "arm64" else "amd64"
     release = ["bash", "packaging/release.sh"]
     rebuild = ["bash", "packaging/rebuild.sh"]
     return [
@@ -225,6 +237,31 @@ def cases(given):
                                  write(case / "local.list", local_archive(
                                      given.archive, case / "archive").encode())),
              after=lambda case, output, errors: only_change(case, output)),
+        Case("rebuild: a buildinfo of another architecture",
+             rebuild + ["{case}/arm.buildinfo", "{tarball}"], 2,
+             rf"rebuild\.sh: \S+/arm\.buildinfo was built on {other}, and this machine is "
+             rf"{native}$", one_line=True,
+             setup=lambda case: write(case / "arm.buildinfo", re.sub(
+                 r"^Build-Architecture: .*$", f"Build-Architecture: {other}",
+                 given.buildinfo.read_text(), flags=re.M).encode())),
+        Case("build_release: an OUT that is not empty",
+             ["bash", "packaging/build_release.sh", "{case}/out"], 2,
+             r"build_release\.sh: \S+/out is not empty$", one_line=True,
+             setup=lambda case: write(case / "out" / "kept", b"kept\n"), folders=["out"]),
+        Case("reprotest: a KEEP that is not empty",
+             ["bash", "packaging/reprotest.sh", "{case}/keep", "build"], 2,
+             r"reprotest\.sh: \S+/keep is not empty$", one_line=True,
+             setup=lambda case: write(case / "keep" / "kept", b"kept\n"), folders=["keep"]),
+        Case("check_hardening: a static stripped teldir without its unstripped build",
+             ["bash", "packaging/check_hardening.sh", "{case}/teldir"], 2,
+             r"check_hardening\.sh: \S+/teldir is static and stripped: ", one_line=True,
+             stream="stderr", setup=lambda case: static_teldir(given, case / "teldir")),
+        Case("run_cross: a kind with no toolchain file",
+             ["bash", "tests/run_cross.sh", "sparc"], 2,
+             r"tests/run_cross\.sh: no cmake/toolchains/sparc\.cmake for sparc$", one_line=True),
+        Case(".ci/run: a step that does not exist",
+             ["bash", ".ci/run", "readme", "nosuchstep"], 1,
+             r"no step named 'nosuchstep'; bash \.ci/run --list names them$", one_line=True),
         Case("check_packages: a folder with no packages",
              ["bash", "packaging/check_packages.sh", "{case}/build"], 2,
              r"check_packages\.sh: no packages in \S+/build, ", one_line=True,
@@ -369,6 +406,7 @@ def main():
     if len(buildinfos) != 1:
         sys.exit(f"script_cases.py: {given.release} holds no one buildinfo")
     given.buildinfo = buildinfos[0]
+    given.release = given.release.resolve()
     work = given.work.resolve()
     work.mkdir(parents=True, exist_ok=True)
     if any(work.iterdir()):
