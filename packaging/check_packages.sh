@@ -31,7 +31,7 @@ version=$(cat "$folder/version.txt")
 transcript=tests/transcripts/type_ahead
 checked=0
 
-fail() { echo "$*" >&2; exit 1; }
+fail() { echo "check_packages.sh: $*" >&2; exit 1; }
 
 # The value of a variable in the build folder's CMake cache, as CMake found or was given it.
 cached() {

@@ -20,6 +20,8 @@ root, with mmdebstrap and apt-utils installed. Names given run those cases alone
 line "N passed, N failed" and exits 1 if any case failed.
 """
 import argparse
+import hashlib
+import io
 import os
 import re
 import shutil
@@ -94,6 +96,30 @@ def static_teldir(given, path):
         member = next(entry for entry in packed if entry.name.endswith("/bin/teldir"))
         path.write_bytes(packed.extractfile(member).read())
     path.chmod(0o755)
+
+
+def packages_folder(folder, version, package, change):
+    """Makes folder a build folder whose packages are the package given alone, each entry of it
+    passed through change[0] and a file change[1] added, if named, with its .sha256."""
+    edit, added = change
+    (folder / "packages").mkdir(parents=True)
+    (folder / "version.txt").write_text(f"{version}\n")
+    (folder / "CMakeCache.txt").write_text("")
+    made = folder / "packages" / package.name
+    with tarfile.open(package) as source, tarfile.open(made, "w:gz") as target:
+        for member in source:
+            target.addfile(edit(member), source.extractfile(member) if member.isfile() else None)
+        if added:
+            entry = tarfile.TarInfo(added)
+            target.addfile(entry, io.BytesIO(b""))
+    digest = hashlib.sha256(made.read_bytes()).hexdigest()
+    made.with_name(made.name + ".sha256").write_text(f"{digest}  {made.name}\n")
+
+
+def folder_mode_0700(member):
+    if member.isdir() and member.name.endswith("/bin"):
+        member.mode = 0o700
+    return member
 
 
 def closed_port():
@@ -198,6 +224,10 @@ def cases(given):
         Case("rebuild: --sources naming no file",
              rebuild + ["--sources", "{case}/none.list", "{buildinfo}", "{tarball}"], 2,
              r"rebuild\.sh: no sources list \S+/none\.list$", one_line=True),
+        Case("rebuild: --sources naming a file with no deb line",
+             rebuild + ["--sources", "{case}/empty.list", "{buildinfo}", "{tarball}"], 2,
+             r"rebuild\.sh: the sources list \S+/empty\.list holds no one-line deb entry$",
+             one_line=True, setup=lambda case: write(case / "empty.list", b"# nothing\n")),
         Case("rebuild: --sources naming a folder",
              rebuild + ["--sources", "{case}", "{buildinfo}", "{tarball}"], 2,
              r"rebuild\.sh: the sources list \S+ is not a file$", one_line=True),
@@ -262,6 +292,19 @@ def cases(given):
         Case(".ci/run: a step that does not exist",
              ["bash", ".ci/run", "readme", "nosuchstep"], 1,
              r"no step named 'nosuchstep'; bash \.ci/run --list names them$", one_line=True),
+        Case("check_packages: a source tarball that holds a git folder",
+             ["bash", "packaging/check_packages.sh", "{case}/build"], 1,
+             rf"check_packages\.sh: \S+/teldir-{re.escape(version)}\.tar\.gz holds the files "
+             r"above, of git or of a build$", one_line=True,
+             setup=lambda case: packages_folder(case / "build", version, given.tarball, (
+                 lambda member: member, f"teldir-{version}/.git/HEAD"))),
+        Case("check_packages: a tarball whose folder is not mode 0755",
+             ["bash", "packaging/check_packages.sh", "{case}/build"], 1,
+             rf"check_packages\.sh: \S+\.tar\.gz holds the folder teldir-{re.escape(version)}"
+             r"-Linux-\w+/bin/ with mode 0700 and owner 0/0, not 0755 and 0/0$", one_line=True,
+             setup=lambda case: packages_folder(case / "build", version, next(
+                 given.release.glob(f"teldir-*-Linux-{os.uname().machine}.tar.gz")),
+                 (folder_mode_0700, None))),
         Case("check_packages: a folder with no packages",
              ["bash", "packaging/check_packages.sh", "{case}/build"], 2,
              r"check_packages\.sh: no packages in \S+/build, ", one_line=True,
