@@ -19,10 +19,11 @@
 #   SOURCE-TARBALL  teldir-VERSION.tar.gz, of the same release
 # Run as root on Debian, on the architecture that the buildinfo names as Build-Architecture,
 # with mmdebstrap installed. Exits 0 when the rebuild gives the recorded bytes; 2 when it
-# refuses what it was given, before it makes a root: a buildinfo that is none, a sources list
-# that is no file, a source tarball that the buildinfo does not list; 1 when the rebuild fails,
-# as where apt cannot read an archive of the sources, naming its line, or where the sources
-# lack a version; and 130 or 143 when interrupted.
+# refuses what it was given, before it makes a root: a buildinfo that is none or is of another
+# architecture, a sources list that is no file or holds no deb entry, a source tarball that the
+# buildinfo does not list; 1 when the rebuild fails, as where apt cannot read an archive of the
+# sources, naming its line, or where the sources lack a version; and 130 or 143 when
+# interrupted.
 set -euo pipefail
 usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
 refuse() { echo "rebuild.sh: $*" >&2; exit 2; }
@@ -67,8 +68,10 @@ start=$SECONDS
 sources=$work/sources.list
 if [ -n "$given_sources" ]; then
   cp "$given_sources" "$sources"
+  sources_named=$given_sources
 else
   this_machines_sources "$sources"
+  sources_named="this machine's sources"
 fi
 root=$work/root
 if ! make_root "$root" "$sources" "${pinned[@]}"; then
@@ -81,7 +84,7 @@ if ! make_root "$root" "$sources" "${pinned[@]}"; then
     while read -r line; do
       uri=$(sed -E 's/^deb +(\[[^]]*\] +)?([^ ]+).*/\2/; s|^file://|file:|; s|/*$||' <<<"$line")
       [[ $url != "$uri"/* ]] ||
-        fail "apt cannot read the archive of the line \"$line\" of ${given_sources:-the sources}: $reason"
+        fail "apt cannot read the archive of the line \"$line\" of $sources_named: $reason"
     done < <(grep -E '^deb ' "$sources")
   done <<<"$failed"
   missing=$(sed -n -e "s/^E: Version '.*' for '\(.*\)' was not found$/\1/p" \

@@ -7,8 +7,8 @@
 # builds every released kind and writes the release's buildinfo, which names each package of the
 # root at its version, so that packaging/rebuild.sh can make the same root again. The packages,
 # their .sha256 and the buildinfo go to OUT once the source tarball made in the root is found to
-# be the one given; until then OUT, and DIR, are left as they were found, and so they are
-# whenever the release fails or is interrupted.
+# be the one given, and the root's packages to DIR as soon as the root is made. Whenever the
+# release fails or is interrupted, OUT and DIR are left as they were found.
 #
 # It refuses, before it makes a root, a tarball that is not gzip's, one whose top folder is not
 # its name, and one whose sources build a version other than the one of its name, as

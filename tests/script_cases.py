@@ -50,7 +50,10 @@ class Case:
     be status, and its standard error, or its output where stream says so, must match message
     (a regular expression) from its start. Where interrupt is set, (SIGNAL, to_group), that
     signal goes to the script once it has started making a root, to its process alone or to its
-    whole group as Ctrl-C sends it, the script started with SIGINT at its default."""
+    whole group as Ctrl-C sends it, the script started with SIGINT at its default. With one_line
+    the message is all that it writes there, one line; after(case, output, errors) returns what
+    else is wrong; and folders names the folders of the case that it must leave as it found
+    them, missing or as they were."""
     name: str
     argv: list
     status: int
@@ -156,7 +159,10 @@ def local_archive(archive, folder, lacking=None):
     folder.mkdir()
     for deb in archive.glob("*.deb"):
         if not (lacking and deb.name.startswith(lacking)):
-            os.link(deb, folder / deb.name)
+            try:
+                os.link(deb, folder / deb.name)
+            except OSError:  # on another file system
+                shutil.copy(deb, folder / deb.name)
     release = subprocess.run(["sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME"],
                              capture_output=True, text=True, check=True).stdout.strip()
     with open(folder / "Packages", "w") as packages:
