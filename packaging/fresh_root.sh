@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # What packaging/release.sh and packaging/rebuild.sh share, sourced by both once they have
-# checked what they were given. mmdebstrap makes each script's root in one call, in the same
-# way: the Essential packages and those named, with what they depend on and nothing else. This
-# file keeps only what mmdebstrap does not do:
+# checked what they were given. mmdebstrap makes each script's root in one call: the release's
+# of the Essential packages and those that it names, the rebuild's of exactly the packages that
+# the buildinfo names, each with what it depends on and nothing else. This file keeps only what
+# mmdebstrap does not do:
 #   - this machine's own apt sources;
 #   - the release built in the root from its source tarball as an unprivileged user;
 #   - a work folder, the root in it, unmounted and removed however the script ends, and the
@@ -138,30 +139,35 @@ this_machines_sources() {
   [ -s "$1" ] || fail "apt here reads no Debian archive for $suite; run apt-get update"
 }
 
-# Makes a fresh root at ROOT from the sources list given: the Essential packages of this
-# machine's suite and the packages named, as NAME or NAME=VERSION, with what they depend on, and
-# nothing else. Its own architecture is this machine's; each other that a package is named with,
-# as libc6:arm64, is added beside it. The Debian packages it installed stay in its
-# /var/cache/apt/archives. It returns mmdebstrap's status, its output in $work/command.log.
+# Makes a fresh root at ROOT from the sources list given, with mmdebstrap's options given before
+# --, such as its --variant, and the packages named after it, as NAME or NAME=VERSION, with what
+# they depend on, and nothing else. Its own architecture is this machine's; each other that a
+# package is named with, as libc6:arm64, is added beside it. The Debian packages it installed
+# stay in its /var/cache/apt/archives. It returns mmdebstrap's status, its output in
+# $work/command.log.
 make_root() {
-  local root=$1 sources=$2 foreign architectures
+  local root=$1 sources=$2 options=() foreign architectures
   shift 2
+  while [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  shift
   foreign=$(printf '%s\n' "$@" | sed -n 's/=.*//; s/^[^:]*:\(.*\)$/\1/p' | sort -u | paste -s -d ,)
   architectures=$native${foreign:+,$foreign}
   echo "a fresh root of Debian $suite for $architectures, from:"
   sed 's/^/  /' "$sources"
-  quietly mmdebstrap --mode=root --variant=essential --architectures="$architectures" \
+  quietly mmdebstrap --mode=root "${options[@]}" --architectures="$architectures" \
     --skip=essential/unlink,cleanup/apt/cache --include="$(IFS=,; echo "$*")" \
     "$suite" "$root" "$sources"
 }
 
 # Builds the release of the source tarball in the root, as user and group 65534 under umask 077,
-# with no git and with a plain environment, to which NAME=VALUE words given after the tarball
-# are added: its own packaging/build_release.sh, run in /build/teldir-VERSION, writes the
-# packages and the buildinfo to /build/release.
+# with no git and with a plain environment, PATH and HOME alone: its own
+# packaging/build_release.sh, run in /build/teldir-VERSION, writes the packages and the
+# buildinfo to /build/release.
 build_in_root() {
   local root=$1 tarball=$2
-  shift 2
   ! chroot "$root" sh -c 'command -v git' >/dev/null || fail "git is installed in the root"
   mkdir -p "$root/build"
   cp "$tarball" "$root/build/"
@@ -170,7 +176,7 @@ build_in_root() {
   # The shells of the build read /dev/fd, which is /proc's.
   mount -t proc proc "$root/proc"
   # shellcheck disable=SC2016 # expanded in the root's shell
-  quietly chroot --userspec=65534:65534 "$root" env -i PATH=/usr/bin:/bin HOME=/build "$@" \
+  quietly chroot --userspec=65534:65534 "$root" env -i PATH=/usr/bin:/bin HOME=/build \
     sh -ec 'umask 077; cd /build; tar -xzf "$1"; cd "${1%.tar.gz}"
             bash packaging/build_release.sh /build/release' sh "${tarball##*/}" ||
     { show_failure; fail "the build in the root failed"; }

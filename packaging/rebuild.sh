@@ -2,8 +2,8 @@
 # Rebuilds a release from its buildinfo and its source tarball, as packaging/release.sh built it:
 # in a fresh Debian root that mmdebstrap makes in the same way, holding exactly the packages at
 # the versions that the buildinfo names, older ones too, where the tarball's own
-# packaging/build_release.sh builds every released kind with the environment the buildinfo
-# records, as user 65534 under umask 077 and without git.
+# packaging/build_release.sh builds every released kind, as user 65534 under umask 077, with no
+# git and the same plain environment as the release's build, which needs no record.
 #
 # It fails at once unless the source tarball is the one the buildinfo lists; before building,
 # naming each NAME (= VERSION), when the sources lack one; and after, naming each package whose
@@ -44,11 +44,9 @@ buildinfo=$(realpath "$1") tarball=$(realpath "$2")
 field() { sed -n "s/^$1: //p" "$buildinfo"; }
 # The SHA256 SIZE NAME of each package that a buildinfo lists, one a line.
 listed_sums() { sed -n '/^Checksums-Sha256:$/,/^[^ ]/s/^ //p' "$buildinfo"; }
-# Each NAME (= VERSION) as apt takes it, NAME=VERSION, and each NAME="VALUE" of the environment.
+# Each NAME (= VERSION) as apt takes it, NAME=VERSION.
 mapfile -t pinned < <(sed -n \
   '/^Installed-Build-Depends:$/,/^[^ ]/s/^ \([^ ]*\) (= \([^)]*\)),\{0,1\}$/\1=\2/p' "$buildinfo")
-mapfile -t environment < <(sed -n '/^Environment:$/,/^[^ ]/s/^ \([A-Za-z_]*\)="\(.*\)"$/\1=\2/p' \
-  "$buildinfo")
 [ "$(sed -n 1p "$buildinfo")" = "Format: 1.0" ] && [ -n "$(field Build-Architecture)" ] &&
   [ -n "$(listed_sums)" ] && [ ${#pinned[@]} -gt 0 ] ||
   refuse "$1 is not a buildinfo: it lacks Format 1.0, Build-Architecture, Checksums-Sha256" \
@@ -74,7 +72,16 @@ else
   sources_named="this machine's sources"
 fi
 root=$work/root
-if ! make_root "$root" "$sources" "${pinned[@]}"; then
+# Exactly the packages at the versions that the buildinfo names, the Essential ones among them,
+# whatever else the sources hold: a newer version, or an Essential package that a later moment
+# of the archive added, is not installed. The dates of the sources given are not checked, as
+# every year-old suite's Release has expired.
+options=(--variant=custom)
+if [ -n "$given_sources" ]; then
+  options+=(--aptopt='Acquire::Check-Valid-Until "false"')
+  echo "the dates of the Release files of $given_sources are not checked"
+fi
+if ! make_root "$root" "$sources" "${options[@]}" -- "${pinned[@]}"; then
   # apt names the archive that it cannot read in a line "Failed to fetch URI/... REASON", each
   # package that the sources lack in "Unable to locate package NAME", and each version in
   # "Version 'VERSION' for 'NAME' was not found"; each is named here as the sources list or the
@@ -97,7 +104,7 @@ if ! make_root "$root" "$sources" "${pinned[@]}"; then
     "FILE can point at an archive that still holds them, such as Debian's snapshot archive at" \
     "the buildinfo's Build-Date; packaging/README.md tells how"
 fi
-build_in_root "$root" "$tarball" "${environment[@]}"
+build_in_root "$root" "$tarball"
 
 # Each package listed, as it matched the rebuild's or differed.
 folder=$root/build/release

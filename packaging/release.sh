@@ -83,7 +83,8 @@ start=$SECONDS
 sources=$work/sources.list
 this_machines_sources "$sources"
 root=$work/root
-make_root "$root" "$sources" "${packages[@]}" || { show_failure; fail "mmdebstrap made no root"; }
+# The Essential packages and the released kinds' packages.
+make_root "$root" "$sources" --variant=essential -- "${packages[@]}" || { show_failure; fail "mmdebstrap made no root"; }
 if [ -n "$root_packages" ]; then
   mkdir -p "$root_packages"
   cp "$root"/var/cache/apt/archives/*.deb "$root_packages/" ||

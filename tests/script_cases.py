@@ -15,7 +15,8 @@ The cases take what CI's rebuild step has made, a release and the root's package
 --archive the Debian packages of its root (release.sh --root-packages), and --work a missing or
 empty folder for the cases. A case that makes a root stops in its first seconds, but two: the
 release whose DIR has no room for the root's packages, which fails once its root is made, and
-the rebuild whose buildinfo records another sum for the .deb, which builds the release. It runs as
+the rebuild whose buildinfo records another sum for the .deb, which builds the release from an
+expired archive with a later moment's beside it. It runs as
 root, with mmdebstrap and apt-utils installed. Names given run those cases alone. Ends with a
 line "N passed, N failed" and exits 1 if any case failed.
 """
@@ -153,9 +154,10 @@ def only_change(case, output):
                                          f"not in {expected} alone"]
 
 
-def local_archive(archive, folder, lacking=None):
+def local_archive(archive, folder, lacking=None, expired=False):
     """Makes folder a flat archive of the Debian packages of archive, less the one whose file
-    name starts with lacking, if given, and returns its one-line sources entry."""
+    name starts with lacking, if given, and returns its one-line sources entry. An expired
+    archive's Release has a Valid-Until long past, as a year-old suite's has."""
     folder.mkdir()
     for deb in archive.glob("*.deb"):
         if not (lacking and deb.name.startswith(lacking)):
@@ -163,6 +165,36 @@ def local_archive(archive, folder, lacking=None):
                 os.link(deb, folder / deb.name)
             except OSError:  # on another file system
                 shutil.copy(deb, folder / deb.name)
+    return flat_archive(folder, expired)
+
+
+def later_archive(archive, folder):
+    """Makes folder a flat archive such as a later moment of the archive would be: a newer
+    version of an Essential package that the root of archive holds, base-files, and an Essential
+    package that it does not hold; returns its one-line sources entry."""
+    folder.mkdir()
+    unpacked = folder / "unpacked"
+    base_files = next(archive.glob("base-files_*.deb"))
+    subprocess.run(["dpkg-deb", "-R", base_files, unpacked], check=True)
+    control = unpacked / "DEBIAN" / "control"
+    control.write_text(re.sub(r"^Version: (.*)$", r"Version: \1+later1", control.read_text(),
+                              flags=re.M))
+    subprocess.run(["dpkg-deb", "-b", unpacked, folder / "base-files_later.deb"], check=True,
+                   stdout=subprocess.DEVNULL)
+    shutil.rmtree(unpacked)
+    write(unpacked / "DEBIAN" / "control",
+          b"Package: teldir-later-essential\nVersion: 1.0\nArchitecture: all\nEssential: yes\n"
+          b"Priority: required\nMaintainer: nobody <nobody@localhost>\n"
+          b"Description: an Essential package that a later moment added\n")
+    subprocess.run(["dpkg-deb", "-b", unpacked, folder / "later-essential.deb"], check=True,
+                   stdout=subprocess.DEVNULL)
+    shutil.rmtree(unpacked)
+    return flat_archive(folder, False)
+
+
+def flat_archive(folder, expired):
+    """Writes the Packages and Release files of the flat archive in folder, its Release naming
+    this machine's suite, and returns its one-line sources entry."""
     release = subprocess.run(["sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME"],
                              capture_output=True, text=True, check=True).stdout.strip()
     with open(folder / "Packages", "w") as packages:
@@ -170,8 +202,11 @@ def local_archive(archive, folder, lacking=None):
                        check=True)
     made = subprocess.run(["apt-ftparchive", "-o", f"APT::FTPArchive::Release::Suite={release}",
                            "-o", f"APT::FTPArchive::Release::Codename={release}", "release",
-                           "."], cwd=folder, capture_output=True, check=True).stdout
-    (folder / "Release").write_bytes(made)
+                           "."], cwd=folder, capture_output=True, text=True, check=True).stdout
+    if expired:
+        made = re.sub(r"^(Date: .*)$", r"\1\nValid-Until: Sat, 01 Jan 2000 00:00:00 UTC", made,
+                      flags=re.M)
+    (folder / "Release").write_text(made)
     return f"deb [trusted=yes] copy://{folder} ./\n"
 
 
@@ -259,19 +294,22 @@ def cases(given):
         Case("rebuild: SIGTERM to it alone while mmdebstrap makes the root",
              rebuild + ["{buildinfo}", "{tarball}"], 143,
              r"rebuild\.sh: interrupted by SIGTERM; ", interrupt=(signal.SIGTERM, False)),
-        # The one rebuild of these cases: from nothing but the local archive, it gives the
-        # recorded bytes of every package, as the buildinfo that it writes anew shows, yet the
-        # buildinfo given records another sum for the .deb, which it must fail on.
-        Case("rebuild: a package whose bytes differ, from nothing but a local archive",
-             rebuild + ["--sources", "{case}/local.list", "{case}/changed.buildinfo",
+        # The one rebuild of these cases, from an expired archive of the root's packages with a
+        # later moment's beside it, which holds a newer base-files and an Essential package that
+        # the root lacks: it gives the recorded bytes of every package, as the buildinfo that it
+        # writes anew shows, yet the buildinfo given records another sum for the .deb, which it
+        # must fail on.
+        Case("rebuild: a package whose bytes differ, from an expired archive and a later one",
+             rebuild + ["--sources", "{case}/moments.list", "{case}/changed.buildinfo",
                         "{tarball}"], 1,
              rf"rebuild\.sh: the rebuild differs from \S+/changed\.buildinfo in:\n"
              rf"  {re.escape(deb)}\n  the buildinfo, changed\.buildinfo\n"
              rf"and gives the recorded bytes of:\n" +
              "".join(f"  {re.escape(name)}\n" for name in others) + r"\Z",
              setup=lambda case: (changed_sum(given.buildinfo, case / "changed.buildinfo", deb),
-                                 write(case / "local.list", local_archive(
-                                     given.archive, case / "archive").encode())),
+                                 write(case / "moments.list", (
+                                     local_archive(given.archive, case / "expired", expired=True) +
+                                     later_archive(given.archive, case / "later")).encode())),
              after=lambda case, output, errors: only_change(case, output)),
         Case("rebuild: a buildinfo of another architecture",
              rebuild + ["{case}/arm.buildinfo", "{tarball}"], 2,
