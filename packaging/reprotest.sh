@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the packages of the tracked sources with packaging/make_packages.sh, tests off, again
-# and again under different conditions, and fails unless every build gives the same bytes:
+# Makes the packages of a build folder's own source tarball, FOLDER/packages/teldir-VERSION.tar.gz
+# as packaging/make_packages.sh left it there, with make_packages.sh, tests off, again and again
+# under different conditions, and fails unless every build gives the same bytes:
 #   1. reprotest builds them twice, the second time with everything it can vary here changed
 #      at once (build path, umask 0002, time, time zone, locale, HOME, CPU count, file order
 #      through disorderfs, domain and host name, kernel, ASLR, PATH, environment); diffoscope
@@ -8,12 +9,15 @@
 #   2. they are built once more as another user and group (65534), and once more under
 #      umask 077, and each is compared with reprotest's first build.
 # What the packages hold is packaging/check_packages.sh's to check, once, on the build folder
-# that CI compares with these builds.
+# that CI compares with these builds; as they are built from the source tarball alone, where CI
+# runs this script with git hidden, the same bytes show that a build from the tarball, without
+# git, gives the packages of the build folder's own sources.
 #
 # Usage: bash packaging/reprotest.sh KEEP FOLDER [CMAKE_OPTION...]
 #   KEEP    a missing or empty folder, where the packages of each build are kept; one that is
 #           not empty it refuses with status 2, before it makes anything
-#   FOLDER  the build folder, inside the sources, such as build or build-windows
+#   FOLDER  the build folder, inside the sources, such as build or build-windows, whose
+#           packages make_packages.sh has made
 #   CMAKE_OPTION...  given to make_packages.sh, such as -DCMAKE_TOOLCHAIN_FILE=...
 # Run as root, with reprotest, diffoscope, disorderfs and faketime installed.
 set -euo pipefail
@@ -28,15 +32,16 @@ cd "$(dirname "$0")/.."
 # reprotest's locale variation switches to et_EE.UTF-8, which changes nothing unless it is there.
 locale -a | grep -x 'et_EE.utf8' >/dev/null ||
   refuse "the locale et_EE.UTF-8 is missing: localedef -i et_EE -f UTF-8 et_EE.UTF-8"
+version=$(cat "$folder/version.txt" 2>/dev/null) && tarball=$folder/packages/teldir-$version.tar.gz &&
+  [ -f "$tarball" ] || refuse "$folder holds no source tarball of make_packages.sh's"
 mkdir -p "$keep"
 keep=$(cd "$keep" && pwd)
 
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
-# The tracked files alone, so that no earlier build folder comes along.
 mkdir "$work/sources"
-git ls-files -z | tar --null --files-from=- -cf - | tar -xf - -C "$work/sources"
+tar -xzf "$tarball" -C "$work/sources" --strip-components=1
 
 build=$(printf '%q ' bash packaging/make_packages.sh "$folder" -DBUILD_TESTING=OFF "$@")
 artifacts="$(printf '%q' "$folder")/packages/*"
