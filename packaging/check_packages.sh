@@ -7,8 +7,8 @@
 #   - the tarball's statically linked teldir in a chroot that holds only that executable, or
 #     under qemu-user with no libraries at all for another processor; its kernel is the oldest
 #     that the README's table of packages names for that processor;
-#   - the ZIP's teldir.exe under Wine, unpacked into an empty folder, with its HTML manual's
-#     sessions too.
+#   - the ZIP's teldir.exe under Wine, unpacked into an empty folder, beside its HTML manual,
+#     which must be the build's own teldir.html, whose sessions the suite runs.
 # The source tarball must hold no git folder and no build folder. The tarballs and the ZIP must
 # hold an entry for every folder, mode 0755 and, in a tarball, owned by user and group 0. The
 # emulator and the binutils of the build's target are read from the folder's CMakeCache.txt.
@@ -161,12 +161,14 @@ check_zip() {
     "$top/README.md" "$top/teldir.exe" "$top/teldir.html")" ] ||
     fail "$zip does not hold just its folder, LICENSE.txt, README.md, teldir.exe and teldir.html"
   holds_folders "$zip"
-  mkdir "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+  local path
+  path=$(realpath "$zip")
+  mkdir "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$path")
+  # The build's own, whose sessions the suite's man_page_html_examples runs.
+  cmp "$unpacked/$top/teldir.html" "$folder/teldir.html" ||
+    fail "the HTML manual of $zip is not the build's, $folder/teldir.html"
   bash tests/run_under_wine.sh --run python3 tests/run_transcript.py --windows-line-breaks \
     "$transcript" -- "${emulator[@]}" "$unpacked/$top/teldir.exe"
-  bash tests/run_under_wine.sh --run python3 tests/man_page_examples.py --html \
-    "$unpacked/$top/teldir.html" --windows-line-breaks -- "${emulator[@]}" \
-    "$unpacked/$top/teldir.exe"
 }
 
 check_sources() {

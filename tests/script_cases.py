@@ -32,6 +32,7 @@ import subprocess
 import sys
 import tarfile
 import time
+import zipfile
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -118,6 +119,22 @@ def packages_folder(folder, version, package, change):
             target.addfile(entry, io.BytesIO(b""))
     digest = hashlib.sha256(made.read_bytes()).hexdigest()
     made.with_name(made.name + ".sha256").write_text(f"{digest}  {made.name}\n")
+
+
+def zip_folder(given, folder, version):
+    """Makes folder a build folder whose one package is the release's ZIP, and whose own
+    teldir.html differs from the ZIP's by a byte."""
+    zip_path = next(given.release.glob("teldir-*-win64.zip"))
+    (folder / "packages").mkdir(parents=True)
+    (folder / "version.txt").write_text(f"{version}\n")
+    (folder / "CMakeCache.txt").write_text("")
+    made = folder / "packages" / zip_path.name
+    shutil.copy(zip_path, made)
+    digest = hashlib.sha256(made.read_bytes()).hexdigest()
+    made.with_name(made.name + ".sha256").write_text(f"{digest}  {made.name}\n")
+    with zipfile.ZipFile(made) as packed:
+        html = packed.read(f"teldir-{version}-win64/teldir.html")
+    (folder / "teldir.html").write_bytes(html + b"\n")
 
 
 def folder_mode_0700(member):
@@ -349,6 +366,10 @@ def cases(given):
              setup=lambda case: packages_folder(case / "build", version, next(
                  given.release.glob(f"teldir-*-Linux-{os.uname().machine}.tar.gz")),
                  (folder_mode_0700, None))),
+        Case("check_packages: a ZIP whose manual is not the build's",
+             ["bash", "packaging/check_packages.sh", "{case}/build"], 1,
+             r"(?s).*^check_packages\.sh: the HTML manual of \S+\.zip is not the build's, "
+             r"\S+/build/teldir\.html\n\Z", setup=lambda case: zip_folder(given, case / "build", version)),
         Case("check_packages: a folder with no packages",
              ["bash", "packaging/check_packages.sh", "{case}/build"], 2,
              r"check_packages\.sh: no packages in \S+/build, ", one_line=True,
