@@ -5,9 +5,11 @@
 # the buildinfo names, each with what it depends on and nothing else. This file keeps only what
 # mmdebstrap does not do:
 #   - this machine's own apt sources;
-#   - the release built in the root from its source tarball as an unprivileged user;
-#   - a work folder, the root in it, unmounted and removed however the script ends, and the
-#     folders that the script was to fill left as it found them unless it succeeds;
+#   - the release built in the root from its source tarball as an unprivileged user, in
+#     packaging/build_in_root.sh, which mmdebstrap runs as a customize hook;
+#   - a work folder, where mmdebstrap makes and removes its root, unmounted and removed however
+#     the script ends, as after an mmdebstrap that was killed, and the folders that the script
+#     was to fill left as it found them unless it succeeds;
 #   - an interrupt that ends the script at once: SIGINT with status 130, SIGTERM with 143, each
 #     said in a line of its own before anything else is written, and no process of the script's
 #     left running.
@@ -123,10 +125,14 @@ quietly() {
   return "$status"
 }
 
-# Shows why the command of $work/command.log failed: apt's and mmdebstrap's error lines, E: ...,
-# where it wrote any, or else the end of what it wrote, each line cut short.
+# Shows why the command of $work/command.log failed: the end of what it wrote, each line cut
+# short, once the build had begun; before, apt's and mmdebstrap's error lines, E: ..., where it
+# wrote any.
 show_failure() {
-  grep '^E: ' "$work/command.log" >&2 || tail -n 40 "$work/command.log" | cut -c 1-200 >&2
+  local log=$work/command.log
+  if grep -qxF 'building the release in the root' "$log" || ! grep '^E: ' "$log" >&2; then
+    tail -n 40 "$log" | cut -c 1-200 >&2
+  fi
 }
 
 # Writes to the file given the Debian sources that apt on this machine reads for its own suite,
@@ -139,15 +145,18 @@ this_machines_sources() {
   [ -s "$1" ] || fail "apt here reads no Debian archive for $suite; run apt-get update"
 }
 
-# Makes a fresh root at ROOT from the sources list given, with mmdebstrap's options given before
-# --, such as its --variant, and the packages named after it, as NAME or NAME=VERSION, with what
-# they depend on, and nothing else. Its own architecture is this machine's; each other that a
-# package is named with, as libc6:arm64, is added beside it. The Debian packages it installed
-# stay in its /var/cache/apt/archives. It returns mmdebstrap's status, its output in
+# Has mmdebstrap make a fresh root from the sources list given, in a folder of its own in the
+# work folder, which it removes however it ends, with mmdebstrap's options given before --, such
+# as its --variant, and the packages named after it, as NAME or NAME=VERSION, with what they
+# depend on, and nothing else; and build there the release of the source tarball given, through
+# packaging/build_in_root.sh, its customize hook, which first copies the Debian packages that
+# the root installed into KEEP, unless KEEP is empty. The release comes out in $work/release.
+# The root's own architecture is this machine's; each other that a package is named with, as
+# libc6:arm64, is added beside it. It returns mmdebstrap's status, its output in
 # $work/command.log.
-make_root() {
-  local root=$1 sources=$2 options=() foreign architectures
-  shift 2
+build_in_fresh_root() {
+  local sources=$1 tarball=$2 keep=$3 options=() foreign architectures hook
+  shift 3
   while [ "$1" != -- ]; do
     options+=("$1")
     shift
@@ -155,30 +164,13 @@ make_root() {
   shift
   foreign=$(printf '%s\n' "$@" | sed -n 's/=.*//; s/^[^:]*:\(.*\)$/\1/p' | sort -u | paste -s -d ,)
   architectures=$native${foreign:+,$foreign}
+  hook=$(realpath "$(dirname "${BASH_SOURCE[0]}")/build_in_root.sh")
   echo "a fresh root of Debian $suite for $architectures, from:"
   sed 's/^/  /' "$sources"
-  quietly mmdebstrap --mode=root "${options[@]}" --architectures="$architectures" \
-    --skip=essential/unlink,cleanup/apt/cache --include="$(IFS=,; echo "$*")" \
-    "$suite" "$root" "$sources"
-}
-
-# Builds the release of the source tarball in the root, as user and group 65534 under umask 077,
-# with no git and with a plain environment, PATH and HOME alone: its own
-# packaging/build_release.sh, run in /build/teldir-VERSION, writes the packages and the
-# buildinfo to /build/release.
-build_in_root() {
-  local root=$1 tarball=$2
-  ! chroot "$root" sh -c 'command -v git' >/dev/null || fail "git is installed in the root"
-  mkdir -p "$root/build"
-  cp "$tarball" "$root/build/"
-  chown -R 65534:65534 "$root/build"
-  echo "building the release in the root"
-  # The shells of the build read /dev/fd, which is /proc's.
-  mount -t proc proc "$root/proc"
-  # shellcheck disable=SC2016 # expanded in the root's shell
-  quietly chroot --userspec=65534:65534 "$root" env -i PATH=/usr/bin:/bin HOME=/build \
-    sh -ec 'umask 077; cd /build; tar -xzf "$1"; cd "${1%.tar.gz}"
-            bash packaging/build_release.sh /build/release' sh "${tarball##*/}" ||
-    { show_failure; fail "the build in the root failed"; }
-  umount "$root/proc"
+  mkdir "$work/release"
+  quietly env TMPDIR="$work" TELDIR_TARBALL="$tarball" TELDIR_ROOT_PACKAGES="$keep" \
+    mmdebstrap --mode=root "${options[@]}" --architectures="$architectures" \
+    --skip=essential/unlink --include="$(IFS=,; echo "$*")" \
+    --customize-hook="$(printf '%q "$1"' "$hook")" \
+    --customize-hook="sync-out /build/release $work/release" "$suite" /dev/null "$sources"
 }

@@ -71,7 +71,6 @@ else
   this_machines_sources "$sources"
   sources_named="this machine's sources"
 fi
-root=$work/root
 # Exactly the packages at the versions that the buildinfo names, the Essential ones among them,
 # whatever else the sources hold: a newer version, or an Essential package that a later moment
 # of the archive added, is not installed. The dates of the sources given are not checked, as
@@ -81,7 +80,7 @@ if [ -n "$given_sources" ]; then
   options+=(--aptopt='Acquire::Check-Valid-Until "false"')
   echo "the dates of the Release files of $given_sources are not checked"
 fi
-if ! make_root "$root" "$sources" "${options[@]}" -- "${pinned[@]}"; then
+if ! build_in_fresh_root "$sources" "$tarball" "" "${options[@]}" -- "${pinned[@]}"; then
   # apt names the archive that it cannot read in a line "Failed to fetch URI/... REASON", each
   # package that the sources lack in "Unable to locate package NAME", and each version in
   # "Version 'VERSION' for 'NAME' was not found"; each is named here as the sources list or the
@@ -99,15 +98,14 @@ if ! make_root "$root" "$sources" "${options[@]}" -- "${pinned[@]}"; then
     awk -F = 'NR == FNR { lacked[$0] = 1; next }
               $1 in lacked { print "  " $1 " (= " substr($0, length($1) + 2) ")" }' \
       - <(printf '%s\n' "${pinned[@]}"))
-  [ -n "$missing" ] || { show_failure; fail "mmdebstrap made no root with what $1 names"; }
+  [ -n "$missing" ] || { show_failure; fail "no release was built in a fresh root of what $1 names"; }
   fail "the sources lack, of what $1 names:"$'\n'"$missing"$'\n'"rebuild.sh --sources" \
     "FILE can point at an archive that still holds them, such as Debian's snapshot archive at" \
     "the buildinfo's Build-Date; packaging/README.md tells how"
 fi
-build_in_root "$root" "$tarball"
 
 # Each package listed, as it matched the rebuild's or differed.
-folder=$root/build/release
+folder=$work/release
 matched=() differ=()
 while read -r sum size name; do
   if [ ! -e "$folder/$name" ]; then

@@ -82,17 +82,12 @@ leave_as_found "$out" ${root_packages:+"$root_packages"}
 start=$SECONDS
 sources=$work/sources.list
 this_machines_sources "$sources"
-root=$work/root
 # The Essential packages and the released kinds' packages.
-make_root "$root" "$sources" --variant=essential -- "${packages[@]}" || { show_failure; fail "mmdebstrap made no root"; }
-if [ -n "$root_packages" ]; then
-  mkdir -p "$root_packages"
-  cp "$root"/var/cache/apt/archives/*.deb "$root_packages/" ||
-    fail "the root's packages could not all be copied into $root_packages"
-fi
-build_in_root "$root" "$tarball"
+build_in_fresh_root "$sources" "$tarball" "${root_packages:+$(realpath -m "$root_packages")}" \
+  --variant=essential -- "${packages[@]}" ||
+  { show_failure; fail "no release was built in a fresh root"; }
 
-made=$root/build/release
+made=$work/release
 cmp "$tarball" "$made/$top.tar.gz" || fail "the source tarball made in the root differs from $given"
 mkdir -p "$out"
 cp "$made"/* "$out/"

@@ -272,8 +272,9 @@ def cases(given):
         Case("release: a DIR too small for the root's packages",
              release + ["--root-packages", "{case}/small/root-packages", "{case}/out",
                         "{tarball}"], 1,
-             r"(?s).*^release\.sh: the root's packages could not all be copied into "
-             r"\S+/small/root-packages\n\Z", setup=small_folder, after=unmount_small,
+             r"(?s).*^E: the root's packages could not all be copied into \S+/small/root-packages\n"
+             r".*^release\.sh: no release was built in a fresh root\n\Z", setup=small_folder,
+             after=unmount_small,
              folders=["out", "small/root-packages"]),
         Case("rebuild: a file that is not a buildinfo",
              rebuild + ["{case}/random.buildinfo", "{tarball}"], 2,
