@@ -97,7 +97,7 @@ still_running() {
 }
 
 # Ends the session of the command running, if any, and every process in the work folder:
-# SIGTERM first, so that mmdebstrap undoes its mounts, and SIGKILL to what is left 5 s later.
+# SIGTERM first, so that mmdebstrap undoes its mounts, and SIGKILL to what is left 3 s later.
 end_processes() {
   local signal
   for signal in TERM KILL; do
@@ -106,7 +106,7 @@ end_processes() {
     [ -z "$session" ] || kill -s "$signal" -- "-$session" 2>/dev/null || :
     # shellcheck disable=SC2046 # one PID a word
     kill -s "$signal" $(processes_in_work) 2>/dev/null || :
-    for _ in $(seq 50); do
+    for _ in $(seq 30); do
       still_running || return 0
       sleep 0.1
     done
