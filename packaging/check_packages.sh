@@ -165,7 +165,7 @@ check_zip() {
   path=$(realpath "$zip")
   mkdir "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$path")
   # The build's own, whose sessions the suite's man_page_html_examples runs.
-  cmp "$unpacked/$top/teldir.html" "$folder/teldir.html" ||
+  cmp -s "$unpacked/$top/teldir.html" "$folder/teldir.html" ||
     fail "the HTML manual of $zip is not the build's, $folder/teldir.html"
   bash tests/run_under_wine.sh --run python3 tests/run_transcript.py --windows-line-breaks \
     "$transcript" -- "${emulator[@]}" "$unpacked/$top/teldir.exe"

@@ -369,8 +369,9 @@ def cases(given):
                  (folder_mode_0700, None))),
         Case("check_packages: a ZIP whose manual is not the build's",
              ["bash", "packaging/check_packages.sh", "{case}/build"], 1,
-             r"(?s).*^check_packages\.sh: the HTML manual of \S+\.zip is not the build's, "
-             r"\S+/build/teldir\.html\n\Z", setup=lambda case: zip_folder(given, case / "build", version)),
+             r"check_packages\.sh: the HTML manual of \S+\.zip is not the build's, "
+             r"\S+/build/teldir\.html$", one_line=True,
+             setup=lambda case: zip_folder(given, case / "build", version)),
         Case("check_packages: a folder with no packages",
              ["bash", "packaging/check_packages.sh", "{case}/build"], 2,
              r"check_packages\.sh: no packages in \S+/build, ", one_line=True,
