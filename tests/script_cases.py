@@ -17,10 +17,12 @@ empty folder for the cases. A case that makes a root stops in its first seconds,
 release whose DIR has no room for the root's packages, which fails once its root is made, and
 the rebuild whose buildinfo records another sum for the .deb, which builds the release from an
 expired archive with a later moment's beside it. It runs as
-root, with mmdebstrap and apt-utils installed. Names given run those cases alone. Ends with a
-line "N passed, N failed" and exits 1 if any case failed.
+root, with mmdebstrap and apt-utils installed. The interrupted cases run first, one at a time;
+the others then run side by side. Names given run those cases alone. Ends with a line
+"N passed, N failed" and exits 1 if any case failed.
 """
 import argparse
+import concurrent.futures
 import hashlib
 import io
 import os
@@ -43,6 +45,8 @@ INTERRUPT_SECONDS = 10
 INTO_THE_ROOT_SECONDS = 3
 # The most that a case that builds the release may take.
 CASE_SECONDS = 900
+# How many cases, but the interrupted ones, run side by side.
+WORKERS = 4
 
 
 @dataclass
@@ -445,9 +449,10 @@ def run(case, given, work):
                                    stderr=errors, start_new_session=True,
                                    env=dict(os.environ, TMPDIR=str(temporary)))
     failures = []
+    ended = None
     try:
         if case.interrupt:
-            failures += interrupt(process, folder / "stdout", *case.interrupt)
+            ended = interrupt(process, folder / "stdout", *case.interrupt, failures)
         else:
             process.wait(CASE_SECONDS)
     except subprocess.TimeoutExpired:
@@ -473,19 +478,24 @@ def run(case, given, work):
     if failures:
         failures += [f"its {name}:\n{text}" for name, text in (("output", output[-3000:]),
                                                                 ("standard error", errors))]
-    return failures, process.returncode, said
+    return failures, process.returncode, said, ended
 
 
-def interrupt(process, output, signal_number, to_group):
-    """Sends the signal once the script says it makes a root, and waits for it to end."""
+def interrupt(process, output, signal_number, to_group, failures):
+    """Sends the signal once the script says it makes a root, and waits for it to end; returns
+    how many seconds it took to, adding to failures what went wrong."""
     deadline = time.monotonic() + 120
     while b"a fresh root of" not in output.read_bytes():
         if process.poll() is not None or time.monotonic() > deadline:
-            return ["it never started to make a root"]
+            failures.append("it never started to make a root")
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            return None
         time.sleep(0.1)
     time.sleep(INTO_THE_ROOT_SECONDS)
     if process.poll() is not None:
-        return [f"it ended before the signal, {INTO_THE_ROOT_SECONDS} s into making its root"]
+        failures.append(f"it ended before the signal, {INTO_THE_ROOT_SECONDS} s into its root")
+        return None
     sent = time.monotonic()
     if to_group:
         os.killpg(process.pid, signal_number)
@@ -496,9 +506,9 @@ def interrupt(process, output, signal_number, to_group):
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
-        return [f"it did not end within {INTERRUPT_SECONDS} s of the signal"]
-    print(f"    ended {time.monotonic() - sent:.1f} s after the signal")
-    return []
+        failures.append(f"it did not end within {INTERRUPT_SECONDS} s of the signal")
+        return None
+    return time.monotonic() - sent
 
 
 def main():
@@ -525,18 +535,34 @@ def main():
     if given.names and len(chosen) != len(given.names):
         sys.exit("script_cases.py: no case named so; the names are:\n" +
                  "\n".join(case.name for case in cases(given)))
+    # The interrupted cases run first, one at a time on a machine that is otherwise idle, as
+    # they time how soon a script ends; the others then run side by side, as most of their time
+    # is spent waiting on mmdebstrap, apt and dpkg.
+    reports = {}
+    for case in [case for case in chosen if case.interrupt]:
+        reports[case.name] = timed_run(case, given, work)
+    with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+        running = {case.name: pool.submit(timed_run, case, given, work)
+                   for case in chosen if not case.interrupt}
+        reports.update((name, future.result()) for name, future in running.items())
     failed = 0
     for case in chosen:
-        print(f"--- {case.name}", flush=True)
-        start = time.monotonic()
-        failures, status, said = run(case, given, work)
-        print(f"    status {status} in {time.monotonic() - start:.1f} s, saying: "
-              f"{said.splitlines()[0] if said else '(nothing)'}")
+        report, failures = reports[case.name]
+        print(f"--- {case.name}\n{report}")
         for line in failures:
             print(f"    FAILED: {line}")
         failed += bool(failures)
     print(f"{len(chosen) - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def timed_run(case, given, work):
+    """Runs one case; returns the lines that tell how it went, and what went wrong."""
+    start = time.monotonic()
+    failures, status, said, ended = run(case, given, work)
+    report = f"    status {status} in {time.monotonic() - start:.1f} s, saying: " \
+             f"{said.splitlines()[0] if said else '(nothing)'}"
+    return (f"    ended {ended:.1f} s after the signal\n" if ended else "") + report, failures
 
 
 if __name__ == "__main__":
