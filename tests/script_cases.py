@@ -450,15 +450,10 @@ def run(case, given, work):
                                    env=dict(os.environ, TMPDIR=str(temporary)))
     failures = []
     ended = None
-    try:
-        if case.interrupt:
-            ended = interrupt(process, folder / "stdout", *case.interrupt, failures)
-        else:
-            process.wait(CASE_SECONDS)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
-        failures.append(f"it did not end within {CASE_SECONDS} s")
+    if case.interrupt:
+        ended = interrupt(process, folder / "stdout", *case.interrupt, failures)
+    else:
+        ended_within(process, CASE_SECONDS, failures)
     output = (folder / "stdout").read_text(errors="replace")
     errors = (folder / "stderr").read_text(errors="replace")
     said = output if case.stream == "stdout" else errors
@@ -501,14 +496,22 @@ def interrupt(process, output, signal_number, to_group, failures):
         os.killpg(process.pid, signal_number)
     else:
         os.kill(process.pid, signal_number)
+    if not ended_within(process, INTERRUPT_SECONDS, failures, " of the signal"):
+        return None
+    return time.monotonic() - sent
+
+
+def ended_within(process, seconds, failures, since=""):
+    """Waits for the process to end, seconds at most; else kills its group, adds that to
+    failures and returns False."""
     try:
-        process.wait(INTERRUPT_SECONDS)
+        process.wait(seconds)
+        return True
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
-        failures.append(f"it did not end within {INTERRUPT_SECONDS} s of the signal")
-        return None
-    return time.monotonic() - sent
+        failures.append(f"it did not end within {seconds} s{since}")
+        return False
 
 
 def main():
