@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# What packaging/release.sh and packaging/rebuild.sh share, sourced by both once they have
-# checked what they were given. mmdebstrap makes each script's root in one call: the release's
+# What packaging/release.sh and packaging/rebuild.sh share, sourced by both before they check
+# what they were given; nothing is made until start_work. mmdebstrap makes each script's root in one call: the release's
 # of the Essential packages and those that it names, the rebuild's of exactly the packages that
 # the buildinfo names, each with what it depends on and nothing else. This file keeps only what
 # mmdebstrap does not do:
@@ -18,6 +18,8 @@
 # waits, and Ctrl-C then reaches the command only through the trap, which says why it ends.
 
 script=${0##*/}
+# Refuses what the script was given, before it makes anything, in a line of its own.
+refuse() { echo "$script: $*" >&2; exit 2; }
 fail() { echo "$script: $*" >&2; exit 1; }
 
 # The build machine's own Debian architecture and suite.
@@ -26,9 +28,8 @@ suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 # Fails, with status 2, unless the script runs as root with mmdebstrap installed.
 need_root_and_mmdebstrap() {
-  [ "$(id -u)" -eq 0 ] || { echo "$script: run it as root, as mmdebstrap's root mode needs" >&2; exit 2; }
-  command -v mmdebstrap >/dev/null ||
-    { echo "$script: mmdebstrap is missing: apt-get install mmdebstrap" >&2; exit 2; }
+  [ "$(id -u)" -eq 0 ] || refuse "run it as root, as mmdebstrap's root mode needs"
+  command -v mmdebstrap >/dev/null || refuse "mmdebstrap is missing: apt-get install mmdebstrap"
 }
 
 # Makes the work folder, $work, and sets the traps that remove it however the script ends.

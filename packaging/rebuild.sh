@@ -26,7 +26,8 @@
 # interrupted.
 set -euo pipefail
 usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
-refuse() { echo "rebuild.sh: $*" >&2; exit 2; }
+# shellcheck source=packaging/fresh_root.sh
+. "$(dirname "$0")/fresh_root.sh"
 given_sources=
 if [ "${1:-}" = --sources ]; then
   [ $# -ge 2 ] || usage
@@ -51,15 +52,12 @@ mapfile -t pinned < <(sed -n \
   [ -n "$(listed_sums)" ] && [ ${#pinned[@]} -gt 0 ] ||
   refuse "$1 is not a buildinfo: it lacks Format 1.0, Build-Architecture, Checksums-Sha256" \
     "or Installed-Build-Depends"
-native=$(dpkg --print-architecture)
 [ "$(field Build-Architecture)" = "$native" ] ||
   refuse "$1 was built on $(field Build-Architecture), and this machine is $native"
 given="$(sha256sum <"$tarball" | cut -d ' ' -f 1) $(stat -c %s "$tarball")"
 listed_sums | grep -xF "$given ${tarball##*/}" >/dev/null ||
   refuse "$2 is not the source tarball that $1 lists"
 
-# shellcheck source=packaging/fresh_root.sh
-. "$(dirname "$0")/fresh_root.sh"
 need_root_and_mmdebstrap
 start_work
 start=$SECONDS

@@ -23,7 +23,8 @@
 # it refuses what it was given, 1 when the release fails, and 130 or 143 when interrupted.
 set -euo pipefail
 usage() { awk 'p && !/^#   /{exit} /^# Usage: /{p=1} p{sub(/^# /, ""); print}' "$0" >&2; exit 2; }
-refuse() { echo "release.sh: $*" >&2; exit 2; }
+# shellcheck source=packaging/fresh_root.sh
+. "$(dirname "$0")/fresh_root.sh"
 root_packages=
 if [ "${1:-}" = --root-packages ]; then
   [ $# -ge 2 ] || usage
@@ -74,8 +75,6 @@ mapfile -t packages < <(awk '$2 == "released" { for (i = 3; i <= NF; i++) print 
   <<<"$kinds" | awk '!seen[$0]++')
 [ ${#packages[@]} -gt 0 ] || refuse "$given names no packages for the released kinds in packaging/kinds"
 
-# shellcheck source=packaging/fresh_root.sh
-. "$(dirname "$0")/fresh_root.sh"
 need_root_and_mmdebstrap
 start_work
 leave_as_found "$out" ${root_packages:+"$root_packages"}
