@@ -107,35 +107,40 @@ def static_teldir(given, path):
     path.chmod(0o755)
 
 
-def packages_folder(folder, version, package, change):
-    """Makes folder a build folder whose packages are the package given alone, each entry of it
-    passed through change[0] and a file change[1] added, if named, with its .sha256."""
-    edit, added = change
+def build_folder(folder, version, package, write):
+    """Makes folder a build folder whose one package, named as the package given, write(made)
+    writes, with its .sha256, and returns the package made."""
     (folder / "packages").mkdir(parents=True)
     (folder / "version.txt").write_text(f"{version}\n")
     (folder / "CMakeCache.txt").write_text("")
     made = folder / "packages" / package.name
-    with tarfile.open(package) as source, tarfile.open(made, "w:gz") as target:
-        for member in source:
-            target.addfile(edit(member), source.extractfile(member) if member.isfile() else None)
-        if added:
-            entry = tarfile.TarInfo(added)
-            target.addfile(entry, io.BytesIO(b""))
+    write(made)
     digest = hashlib.sha256(made.read_bytes()).hexdigest()
     made.with_name(made.name + ".sha256").write_text(f"{digest}  {made.name}\n")
+    return made
+
+
+def packages_folder(folder, version, package, change):
+    """Makes folder a build folder whose one package is the tarball given, each entry of it
+    passed through change[0] and a file change[1] added, if named."""
+    edit, added = change
+
+    def write(made):
+        with tarfile.open(package) as source, tarfile.open(made, "w:gz") as target:
+            for member in source:
+                target.addfile(edit(member),
+                               source.extractfile(member) if member.isfile() else None)
+            if added:
+                target.addfile(tarfile.TarInfo(added), io.BytesIO(b""))
+
+    build_folder(folder, version, package, write)
 
 
 def zip_folder(given, folder, version):
     """Makes folder a build folder whose one package is the release's ZIP, and whose own
     teldir.html differs from the ZIP's by a byte."""
     zip_path = next(given.release.glob("teldir-*-win64.zip"))
-    (folder / "packages").mkdir(parents=True)
-    (folder / "version.txt").write_text(f"{version}\n")
-    (folder / "CMakeCache.txt").write_text("")
-    made = folder / "packages" / zip_path.name
-    shutil.copy(zip_path, made)
-    digest = hashlib.sha256(made.read_bytes()).hexdigest()
-    made.with_name(made.name + ".sha256").write_text(f"{digest}  {made.name}\n")
+    made = build_folder(folder, version, zip_path, lambda made: shutil.copy(zip_path, made))
     with zipfile.ZipFile(made) as packed:
         html = packed.read(f"teldir-{version}-win64/teldir.html")
     (folder / "teldir.html").write_bytes(html + b"\n")
@@ -380,8 +385,8 @@ def cases(given):
              ["bash", "packaging/check_packages.sh", "{case}/build"], 2,
              r"check_packages\.sh: no packages in \S+/build, ", one_line=True,
              setup=lambda case: write(case / "build" / "version.txt", b"1.0\n"),
-             after=lambda case, output, errors: [] if sorted(os.listdir(case / "build")) ==
-             ["version.txt"] else [f"it left {sorted(os.listdir(case / 'build'))} in build"]),
+             after=lambda case, output, errors: [] if listing(case / "build") ==
+             ["version.txt"] else [f"it left {listing(case / 'build')} in build"]),
         Case("early_readers: a pipe into grep -q over two lines",
              ["python3", "tests/early_readers.py", "{case}/two_lines.sh"], 1,
              r"\S+/two_lines\.sh:3: a pipe feeds grep -q, ", stream="stdout", one_line=True,
@@ -429,16 +434,21 @@ def leftovers(case_folder, temporary, session):
     return found
 
 
+def listing(folder):
+    """Returns the names in folder, sorted, or None when it is missing."""
+    return sorted(os.listdir(folder)) if folder.exists() else None
+
+
 def run(case, given, work):
-    """Runs one case; returns the lines that say what went wrong, and what the script said."""
+    """Runs one case; returns the lines that say what went wrong, the script's status, what it
+    said, and how soon it ended after the signal of an interrupted case."""
     folder = work / re.sub(r"[^a-z0-9]+", "-", case.name.lower()).strip("-")
     folder.mkdir()
     temporary = folder / "tmp"
     temporary.mkdir()
     if case.setup:
         case.setup(folder)
-    found_before = {name: os.listdir(folder / name) if (folder / name).exists() else None
-                    for name in case.folders}
+    found_before = {name: listing(folder / name) for name in case.folders}
     words = {"case": str(folder), "tarball": str(given.tarball),
              "buildinfo": str(given.buildinfo), "archive": str(given.archive)}
     argv = [word.format(**words) for word in case.argv]
@@ -464,7 +474,7 @@ def run(case, given, work):
     if case.one_line and said.count("\n") != 1:
         failures.append(f"its {case.stream} is not one line")
     for name, before in found_before.items():
-        now = os.listdir(folder / name) if (folder / name).exists() else None
+        now = listing(folder / name)
         if now != before:
             failures.append(f"it left {name} as {now}, where it found {before}")
     if case.after:
